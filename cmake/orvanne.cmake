@@ -1,0 +1,49 @@
+# Helpers shared by every folder of the build.
+
+add_library(orvanne_warnings INTERFACE)
+target_compile_options(orvanne_warnings INTERFACE -Wall -Wextra -Wpedantic)
+if(ORVANNE_WERROR)
+  target_compile_options(orvanne_warnings INTERFACE -Werror)
+endif()
+
+if(ORVANNE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(orvanne_add_folder folder)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/${folder}/CMakeLists.txt)
+    add_subdirectory(${folder})
+  endif()
+endfunction()
+
+# orvanne_library(<name> [DEPENDS <target>...] [PRIVATE_DEPENDS <target>...])
+# A static library of every *.cpp in the calling folder except main.cpp (a program's entry).
+# Headers are included as "folder/file.hpp" relative to src/.
+function(orvanne_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE orvanne_warnings ${ARG_PRIVATE_DEPENDS})
+endfunction()
+
+# orvanne_tests(<name> [DEPENDS <target>...])
+# One GoogleTest program of every *.cpp in the calling folder, registered with CTest.
+function(orvanne_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} orvanne_warnings GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# orvanne_benchmark(<name> SOURCES <file>... [DEPENDS <target>...])
+function(orvanne_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} orvanne_warnings benchmark::benchmark)
+endfunction()

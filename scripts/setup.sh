@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what the build needs from Debian's packages (only what is missing), then configures and builds.
+# Sourced by run.sh and test.sh: orvanne_setup_packages, orvanne_build <dir> <cmake options...>.
+set -euo pipefail
+
+orvanne_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+orvanne_packages=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libsndfile1-dev libsamplerate0-dev
+)
+
+orvanne_setup_packages() {
+  local missing=() p
+  for p in "${orvanne_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}" >&2
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+# orvanne_build <build dir> [cmake -D options...]: configures once, then builds incrementally.
+orvanne_build() {
+  local dir=$1; shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$orvanne_root" -B "$dir" -G Ninja "$@" >&2
+  fi
+  cmake --build "$dir" >&2
+}

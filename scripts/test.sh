@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds and runs every test with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and builds the benchmarks in Release so that they keep compiling.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+
+orvanne_setup_packages
+orvanne_build "$orvanne_root/build/release" -DCMAKE_BUILD_TYPE=Release -DORVANNE_WERROR=ON
+orvanne_build "$orvanne_root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANNE_SANITIZE=ON \
+  -DORVANNE_WERROR=ON -DORVANNE_BENCHMARKS=OFF
+
+cd "$orvanne_root/build/test"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --output-on-failure -j "$(nproc)" "$@"
