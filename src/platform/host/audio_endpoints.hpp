@@ -1,0 +1,56 @@
+#pragma once
+// Turns the audio host options into the card's three sources and its sink. Files and silence are made here;
+// the system's devices come through `AudioDevices`, which the windowed host fills in. Where a device cannot
+// be had (no device, no audio system, a headless build) the input is silent and the output goes nowhere,
+// with one notice for the inputs and one for the output: a missing device never stops a run.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/audio_spec.hpp"
+#include "platform/host/host_options.hpp"
+#include "platform/host/wav_sink.hpp"
+#include "platform/machine/audio_stream.hpp"
+
+namespace platform {
+
+struct AudioDevices {
+  // Opens a capture device by name, the system's default for an empty name; nothing with a reason when it
+  // cannot.
+  std::function<std::unique_ptr<AudioSource>(const std::string& name, std::string& reason)> openCapture;
+  // Opens the system's default playback device.
+  std::function<std::unique_ptr<AudioSink>(std::string& reason)> openPlayback;
+};
+
+struct MadeSource {
+  std::unique_ptr<AudioSource> source;  // nothing only when `error` is set
+  std::string error;                    // a file that cannot be read or decoded: the run must not start
+  std::string fallbackReason;           // set when a device was asked for and silence is given instead
+};
+
+MadeSource makeAudioSource(const AudioSourceSpec& spec, const AudioDevices& devices);
+
+struct MadeSink {
+  std::unique_ptr<AudioSink> sink;
+  std::string error;  // a file that cannot be created
+  std::string fallbackReason;
+};
+
+// `report` receives the file sink's write errors during the run.
+MadeSink makeAudioSink(const AudioSinkSpec& spec, const AudioDevices& devices, HostReport report);
+
+struct AudioEndpoints {
+  bool ok = false;
+  std::unique_ptr<AudioSource> lineIn;
+  std::unique_ptr<AudioSource> cd;
+  std::unique_ptr<AudioSource> mic;
+  std::unique_ptr<AudioSink> output;
+  std::string error;                 // the first endpoint that cannot be made; the caller exits with 2
+  std::vector<std::string> notices;  // for standard error
+};
+
+AudioEndpoints openAudioEndpoints(const HostOptions& options, const AudioDevices& devices, HostReport report);
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+#pragma once
+// Sound files as the card's inputs hear them: any file libsndfile reads (WAV, FLAC, Ogg Vorbis and Opus,
+// AIFF, ...), at any rate and channel count, becomes 16-bit mono samples at the card's 6144 Hz. The
+// channels are averaged, the rate is changed with a band-limited sinc resampler, and the result is rounded
+// and clipped to 16 bits. A file that already is 16-bit PCM mono at 6144 Hz is taken sample for sample.
+//
+// Also the other way, for tools and tests that need sound files: writing one in a chosen format.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct DecodedSound {
+  bool ok = false;
+  std::vector<int16_t> samples;  // mono, 6144 per second
+  uint32_t fileSampleRate = 0;   // what the file held
+  uint32_t fileChannels = 0;
+  std::string error;             // names the file and the decoder's reason
+};
+
+// The whole file at once (an hour is 44 MB of samples). The length is the file's duration in samples of
+// 6144 Hz, rounded to the nearest sample.
+DecodedSound decodeSoundFile(const std::string& path);
+
+enum class SoundFileType : uint8_t { wavPcm16, wavPcm24, wavFloat, flacPcm16, oggVorbis, oggOpus };
+
+// Interleaved frames; float samples are full scale at +-1. Returns an empty string or the reason it failed
+// (Opus takes only the rates 8000, 12000, 16000, 24000 and 48000).
+std::string writeSoundFile(const std::string& path, SoundFileType type, uint32_t sampleRate, uint32_t channels,
+                           std::span<const int16_t> interleaved);
+std::string writeSoundFile(const std::string& path, SoundFileType type, uint32_t sampleRate, uint32_t channels,
+                           std::span<const float> interleaved);
+
+}  // namespace platform
