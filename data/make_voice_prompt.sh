@@ -23,11 +23,12 @@ espeak-ng -v en-us -s 150 -w "$work/speech.wav" "$text"
 
 # Cut the synthesiser's own leading and trailing silence, drop rumble below 80 Hz (it only costs level
 # at 8 bits), resample with the anti-alias filter, bring the peak to -1 dBFS so nothing clips, put the
-# lead-in in front and pad with silence to the full length. No dither: the silence must stay exactly 0x80.
-sox "$work/speech.wav" -r "$rate" -c 1 "$work/shaped.wav" \
+# lead-in in front and pad with silence to the full length. The step in between is kept as float, and
+# nothing is dithered: the silence must stay exactly 0x80 and the same words must give the same bytes.
+sox -R -D "$work/speech.wav" -r "$rate" -c 1 -e floating-point -b 32 "$work/shaped.wav" \
   silence 1 0.01 0.2% reverse silence 1 0.01 0.2% reverse \
   highpass 80 rate -v "$rate" gain -n -1 pad "$lead_in" 6
-sox -D "$work/shaped.wav" -t raw -e unsigned-integer -b 8 -c 1 -r "$rate" "$work/prompt.u8" trim 0 "${samples}s"
+sox -R -D "$work/shaped.wav" -t raw -e unsigned-integer -b 8 -c 1 -r "$rate" "$work/prompt.u8" trim 0 "${samples}s"
 
 actual=$(stat -c %s "$work/prompt.u8")
 if [ "$actual" -ne "$samples" ]; then
