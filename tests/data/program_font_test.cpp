@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <fstream>
 #include <set>
@@ -264,8 +265,8 @@ TEST(ProgramFont, SignsFromF8ToFF) {
     int bulletPixels = 0, dotPixels = 0;
     for (int row = 0; row < 10; ++row) {
         EXPECT_EQ(dot[row] & ~bullet[row], 0) << "row " << row;
-        bulletPixels += __builtin_popcount(bullet[row]);
-        dotPixels += __builtin_popcount(dot[row]);
+        bulletPixels += std::popcount(bullet[row]);
+        dotPixels += std::popcount(dot[row]);
     }
     EXPECT_GT(dotPixels, 0);
     EXPECT_LT(dotPixels, bulletPixels);
@@ -274,7 +275,7 @@ TEST(ProgramFont, SignsFromF8ToFF) {
     ASSERT_FALSE(squareRows.empty());
     const uint8_t squareRow = glyph(0xFE)[squareRows.front()];
     for (int row = squareRows.front(); row <= squareRows.back(); ++row) EXPECT_EQ(glyph(0xFE)[row], squareRow);
-    EXPECT_EQ(static_cast<int>(squareRows.size()), __builtin_popcount(squareRow));
+    EXPECT_EQ(static_cast<int>(squareRows.size()), std::popcount(squareRow));
     // The no-break space shows as a space.
     EXPECT_TRUE(glyph(0xFF) == glyph(0x20));
     EXPECT_NE(hexRows(glyph(0xFB)), hexRows(Glyph{}));
@@ -301,8 +302,8 @@ TEST(ProgramFont, SymbolGlyphsBelowTheSpace) {
     EXPECT_TRUE(pixel(glyph(0x1A), 4, 6) && !pixel(glyph(0x1A), 3, 0)) << "right arrow tip at the right";
     EXPECT_TRUE(pixel(glyph(0x10), 4, 6) && pixel(glyph(0x10), 1, 0)) << "right triangle points right";
     const std::vector<int> up = setRows(glyph(0x1E)), down = setRows(glyph(0x1F));
-    EXPECT_LT(__builtin_popcount(glyph(0x1E)[up.front()]), __builtin_popcount(glyph(0x1E)[up.back()]));
-    EXPECT_GT(__builtin_popcount(glyph(0x1F)[down.front()]), __builtin_popcount(glyph(0x1F)[down.back()]));
+    EXPECT_LT(std::popcount(glyph(0x1E)[up.front()]), std::popcount(glyph(0x1E)[up.back()]));
+    EXPECT_GT(std::popcount(glyph(0x1F)[down.front()]), std::popcount(glyph(0x1F)[down.back()]));
 }
 
 }  // namespace
