@@ -1,0 +1,81 @@
+#include "storage/pattern_catalogue.hpp"
+
+#include <algorithm>
+#include <bit>
+
+#include "storage/text_bytes.hpp"
+
+namespace storage {
+
+namespace {
+
+bool isPatternNumber(uint8_t n) { return n >= 1; }  // 1..255: every nonzero 8-bit value
+
+}  // namespace
+
+PatternCatalogue makePatternCatalogue(bool hasMmx) {
+  PatternCatalogue catalogue;
+  catalogue.markLimit = markLimitFor(hasMmx);
+  for (uint16_t n = 1; n <= patternCount; ++n) {
+    catalogue.slots[n - 1] = defaultRemark(static_cast<uint8_t>(n));
+    catalogue.createdTexts[n - 1].fill(' ');
+  }
+  return catalogue;
+}
+
+PatternSlot& patternSlot(PatternCatalogue& catalogue, uint8_t patternNumber) {
+  return catalogue.slots[static_cast<uint8_t>(patternNumber - 1) % patternCount];
+}
+
+const PatternSlot& patternSlot(const PatternCatalogue& catalogue, uint8_t patternNumber) {
+  return catalogue.slots[static_cast<uint8_t>(patternNumber - 1) % patternCount];
+}
+
+CreatedText& createdText(PatternCatalogue& catalogue, uint8_t patternNumber) {
+  return catalogue.createdTexts[static_cast<uint8_t>(patternNumber - 1) % patternCount];
+}
+
+const CreatedText& createdText(const PatternCatalogue& catalogue, uint8_t patternNumber) {
+  return catalogue.createdTexts[static_cast<uint8_t>(patternNumber - 1) % patternCount];
+}
+
+PatternSlot defaultRemark(uint8_t patternNumber) {
+  PatternSlot slot;
+  constexpr auto prefix = textBytes("Pattern-");
+  std::copy(prefix.begin(), prefix.end(), slot.remarkText.begin());
+  putThreeDigits(std::span<uint8_t, 3>(slot.remarkText.data() + prefix.size(), 3), patternNumber);
+  slot.remarkLength = static_cast<uint8_t>(prefix.size() + 3);
+  return slot;
+}
+
+void setBit(PatternBits& bits, uint8_t n) {
+  if (!isPatternNumber(n)) return;
+  bits.words[(n - 1) / 32] |= 1u << ((n - 1) % 32);
+}
+
+void clearBit(PatternBits& bits, uint8_t n) {
+  if (!isPatternNumber(n)) return;
+  bits.words[(n - 1) / 32] &= ~(1u << ((n - 1) % 32));
+}
+
+bool testBit(const PatternBits& bits, uint8_t n) {
+  return isPatternNumber(n) && (bits.words[(n - 1) / 32] >> ((n - 1) % 32) & 1u) != 0;
+}
+
+uint16_t countBits(const PatternBits& bits) {
+  uint16_t count = 0;
+  for (uint32_t word : bits.words) count = static_cast<uint16_t>(count + std::popcount(word));
+  return count;
+}
+
+void takeSlotFields(PatternCatalogue& catalogue, uint8_t patternNumber, std::span<const uint8_t, 80> fileTail) {
+  // fileTail starts at the creation field (file offset 37084); the remark area starts 28 bytes later.
+  constexpr size_t remarkAt = remarkAreaOffset - creationStampOffset;
+  CreatedText& created = createdText(catalogue, patternNumber);
+  std::copy_n(fileTail.begin(), created.size(), created.begin());
+  PatternSlot& slot = patternSlot(catalogue, patternNumber);
+  std::copy_n(fileTail.begin() + remarkAt, remarkCapacity, slot.remarkText.begin());
+  slot.remarkLength = std::min<uint8_t>(fileTail[fileTail.size() - 1], remarkCapacity);
+}
+
+}  // namespace storage
