@@ -19,6 +19,7 @@ constexpr Nanoseconds longestRealSleep = 20 * 1'000'000;
 Machine::Machine(ClockMode mode, Clock::HostMonotonic hostMonotonic)
     : clock_(mode, std::move(hostMonotonic)), cpu_(hostCpuIdentity()) {
   for (auto& entry : vectors_) entry = [] {};
+  vectors_[closeRequestVector] = [this] { terminate(0); };
 }
 
 uint8_t Machine::in8(uint16_t port) {
@@ -67,9 +68,18 @@ void Machine::runDueEvents(Nanoseconds limit, bool deliver) {
   }
 }
 
+bool Machine::deliverCloseRequest() {
+  if (!closeRequested_.load() || closeDelivered_) return false;
+  // Once only: the handler's own waits are poll points too.
+  closeDelivered_ = true;
+  vectors_[closeRequestVector]();
+  return true;
+}
+
 bool Machine::poll() {
   if (inHandler_) return false;
   bool happened = host_ != nullptr && host_->pollInput(*this);
+  happened = deliverCloseRequest() || happened;
   Nanoseconds target = clock_.now();
   if (clock_.mode() == ClockMode::real) target = std::max(target, clock_.hostElapsed());
   happened = deliverInterrupts() || happened;
@@ -79,7 +89,7 @@ bool Machine::poll() {
     deliverInterrupts();
   }
   clock_.advanceTo(target);
-  return happened;
+  return deliverCloseRequest() || happened;
 }
 
 void Machine::idle() {

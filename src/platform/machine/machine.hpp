@@ -59,6 +59,9 @@ struct CpuIdentity {
 };
 constexpr uint32_t cpuidMmxBit = 1u << 23;
 
+// The vector that the close request is delivered through (the Ctrl-Break handler of DOS).
+constexpr uint8_t closeRequestVector = 0x23;
+
 class Machine {
  public:
   explicit Machine(ClockMode mode, Clock::HostMonotonic hostMonotonic = {});
@@ -98,8 +101,11 @@ class Machine {
 
   void setHostLink(HostLink* host) { host_ = host; }
 
-  // The host's request to end the run (window closed, SIGINT, SIGTERM, a scripted quit, --max-run). The
-  // program's loops look at it at their poll points and end in order.
+  // The host's request to end the run (window closed, SIGINT, SIGTERM, a scripted quit, --max-run). It reaches
+  // the program as Ctrl-Break reaches a DOS program: at the next poll point outside an interrupt handler the
+  // machine calls the handler in vector 0x23 once, whatever the interrupt flag. The program installs one that
+  // ends the run in order from wherever it stands (it need not return); the handler that is there at start
+  // ends the program at once with return code 0, as DOS does. The flag stays readable for the program's loops.
   void requestClose() { closeRequested_.store(true); }
   bool closeRequested() const { return closeRequested_.load(); }
 
@@ -119,6 +125,7 @@ class Machine {
  private:
   void runDueEvents(Nanoseconds limit, bool deliver);
   bool deliverInterrupts();
+  bool deliverCloseRequest();
 
   Clock clock_;
   ConventionalMemory memory_;
@@ -129,6 +136,7 @@ class Machine {
   bool interruptFlag_ = true;
   bool inHandler_ = false;
   std::atomic<bool> closeRequested_{false};
+  bool closeDelivered_ = false;
   std::function<void(uint8_t)> terminateHandler_;
   CpuIdentity cpu_;
 };

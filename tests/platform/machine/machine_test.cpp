@@ -141,3 +141,48 @@ TEST(Machine, MmxCanBeTakenAwayAndGivenBack) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(Machine, ACloseRequestReachesTheBreakHandlerOnceAtAPollPointOutsideHandlers) {
+  Machine machine(ClockMode::virtualTime);
+  RequestQueue requests;
+  machine.addInterruptSource(&requests);
+  int breaks = 0;
+  bool sawFlagInHandler = false;
+  machine.setVector(closeRequestVector, [&] {
+    ++breaks;
+    machine.idle();  // the ending's own waits do not call it again
+  });
+  machine.setVector(0x0D, [&] {
+    machine.requestClose();
+    machine.poll();
+    sawFlagInHandler = machine.closeRequested();
+  });
+  requests.pending.push_back(0x0D);
+  machine.disableInterrupts();
+  machine.out8(0x80, 0);
+  EXPECT_EQ(breaks, 0);
+  machine.enableInterrupts();  // delivers 0x0D, which asks to close; the break follows in the foreground
+  EXPECT_TRUE(sawFlagInHandler);
+  EXPECT_EQ(breaks, 1);
+  machine.poll();
+  machine.idle();
+  EXPECT_EQ(breaks, 1);
+}
+
+TEST(Machine, WithoutAProgramBreakHandlerACloseRequestEndsWithReturnCodeZero) {
+  Machine machine(ClockMode::virtualTime);
+  int endedWith = -1;
+  machine.setTerminateHandler([&](uint8_t code) {
+    endedWith = code;
+    throw std::runtime_error("ended");
+  });
+  machine.requestClose();
+  EXPECT_THROW(machine.poll(), std::runtime_error);
+  EXPECT_EQ(endedWith, 0);
+}
+
+}  // namespace
+}  // namespace platform
