@@ -28,14 +28,14 @@ void putMonth(std::span<uint8_t> at, uint8_t monthBcd) {
         month >= 1 && month <= 12 ? monthNames[static_cast<size_t>((month - 1) * 4 + i)] : static_cast<uint8_t>(' ');
 }
 
-void putYear(std::span<uint8_t> at, const ClockDate& date) {
+void putYear(std::span<uint8_t> at, const platform::RtcDate& date) {
   putTwoDigits(at, date.century);
   putTwoDigits(at.subspan(2), date.year);
 }
 
 }  // namespace
 
-void putTimeDate(std::span<uint8_t, 22> stamp, const ClockTime& time, const ClockDate& date) {
+void putTimeDate(std::span<uint8_t, 22> stamp, const platform::RtcTime& time, const platform::RtcDate& date) {
   putBlankedTwoDigits(stamp.subspan(1), time.hours);
   putTwoDigits(stamp.subspan(4), time.minutes);
   putTwoDigits(stamp.subspan(7), time.seconds);
@@ -44,7 +44,7 @@ void putTimeDate(std::span<uint8_t, 22> stamp, const ClockTime& time, const Cloc
   putYear(stamp.subspan(17), date);
 }
 
-void putCreationDate(std::span<uint8_t, creationStampSize> stamp, const ClockTime& time, const ClockDate& date) {
+void putCreationDate(std::span<uint8_t, creationStampSize> stamp, const platform::RtcTime& time, const platform::RtcDate& date) {
   putBlankedTwoDigits(stamp.subspan(0), time.hours);
   stamp[2] = ':';
   putTwoDigits(stamp.subspan(3), time.minutes);
@@ -53,11 +53,29 @@ void putCreationDate(std::span<uint8_t, creationStampSize> stamp, const ClockTim
   putYear(stamp.subspan(14), date);
 }
 
-void putCheckFileName(std::span<uint8_t, checkFileNameSize> name, const ClockDate& date, const ClockTime& time) {
+void putCheckFileName(std::span<uint8_t, checkFileNameSize> name, const platform::RtcDate& date, const platform::RtcTime& time) {
   putTwoDigits(name.subspan(0), date.month);
   putTwoDigits(name.subspan(2), date.day);
   putTwoDigits(name.subspan(4), time.hours);
   putTwoDigits(name.subspan(6), time.minutes);
+}
+
+void stampTimeDate(const platform::Bios& bios, std::span<uint8_t, 22> stamp) {
+  const platform::RtcTime time = bios.readRtcTime();
+  const platform::RtcDate date = bios.readRtcDate();
+  putTimeDate(stamp, time, date);
+}
+
+void stampCreationDate(const platform::Bios& bios, std::span<uint8_t, creationStampSize> stamp) {
+  const platform::RtcTime time = bios.readRtcTime();
+  const platform::RtcDate date = bios.readRtcDate();
+  putCreationDate(stamp, time, date);
+}
+
+void makeCheckFileName(const platform::Bios& bios, std::span<uint8_t, checkFileNameSize> name) {
+  const platform::RtcDate date = bios.readRtcDate();
+  const platform::RtcTime time = bios.readRtcTime();
+  putCheckFileName(name, date, time);
 }
 
 }  // namespace storage

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "storage/dos_io.hpp"
+#include "storage/file_names.hpp"
 #include "storage/text_bytes.hpp"
 
 namespace storage {
@@ -76,6 +78,52 @@ void takeSlotFields(PatternCatalogue& catalogue, uint8_t patternNumber, std::spa
   PatternSlot& slot = patternSlot(catalogue, patternNumber);
   std::copy_n(fileTail.begin() + remarkAt, remarkCapacity, slot.remarkText.begin());
   slot.remarkLength = std::min<uint8_t>(fileTail[fileTail.size() - 1], remarkCapacity);
+}
+
+bool loadPatternSlot(platform::DosFiles& dos, PatternCatalogue& catalogue, uint8_t patternNumber) {
+  const std::string path = patternFilePath(patternNumber);
+  createdText(catalogue, patternNumber).fill(' ');
+  patternSlot(catalogue, patternNumber) = defaultRemark(patternNumber);
+  auto leaveEmpty = [&] {
+    clearExists(catalogue, patternNumber);
+    clearMarked(catalogue, patternNumber);
+    return false;
+  };
+
+  const std::optional<uint16_t> handle = openExisting(dos, path, platform::dos_access::read);
+  if (!handle) return leaveEmpty();
+  // Only the length is looked at: a failed move gives no length of 37164 either.
+  const platform::DosResult end = dos.movePointer(*handle, platform::dos_origin::end, 0);
+  if (!end.ok || end.value != wavFileLength) {
+    abandonHandle(dos, *handle);
+    return leaveEmpty();
+  }
+  std::array<uint8_t, 80> tail{};
+  static_cast<void>(dos.movePointer(*handle, platform::dos_origin::start, creationStampOffset));
+  static_cast<void>(dos.readFile(*handle, tail));
+  abandonHandle(dos, *handle);
+
+  takeSlotFields(catalogue, patternNumber, tail);
+  setExists(catalogue, patternNumber);
+  if (countMarked(catalogue) < catalogue.markLimit) setMarked(catalogue, patternNumber);
+  return true;
+}
+
+bool saveRemark(platform::DosFiles& dos, PatternCatalogue& catalogue, uint8_t patternNumber) {
+  if (!isExisting(catalogue, patternNumber)) return true;
+  const PatternSlot& slot = patternSlot(catalogue, patternNumber);
+  const auto area = buildRemarkArea(slot.remarkLength, slot.remarkText);
+  const std::optional<uint16_t> handle =
+      openExisting(dos, patternFilePath(patternNumber), platform::dos_access::write);
+  if (!handle) return false;
+  static_cast<void>(dos.movePointer(*handle, platform::dos_origin::start, remarkAreaOffset));
+  if (!writeAll(dos, *handle, area)) {
+    abandonHandle(dos, *handle);
+    return false;
+  }
+  if (!closeHandle(dos, *handle)) return false;
+  loadPatternSlot(dos, catalogue, patternNumber);
+  return true;
 }
 
 }  // namespace storage

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/dos/dos_files.hpp"
 #include "storage/wav_layout.hpp"
 
 namespace storage {
@@ -68,5 +69,17 @@ inline uint16_t countMarked(const PatternCatalogue& c) { return countBits(c.mark
 // finds them. A stored remark length above 32 is cut to 32: the slot holds 32 characters, and the remark editor
 // and the screens must never run past them.
 void takeSlotFields(PatternCatalogue& catalogue, uint8_t patternNumber, std::span<const uint8_t, 80> fileTail);
+
+// Reads "patterns\pattXXX.wav" into slot n. The slot first gets the default remark and a blank creation text;
+// a file that cannot be opened or is not exactly 37164 bytes long (a directory, a dangling link, a foreign
+// file) leaves it so, neither existing nor marked. Any file of the right length is a pattern, whatever it
+// holds: its creation stamp and remark area are taken, it exists, and it is marked while fewer than
+// `markLimit` patterns are. Result: whether the slot now holds a valid pattern. Nothing here fails.
+bool loadPatternSlot(platform::DosFiles& dos, PatternCatalogue& catalogue, uint8_t patternNumber);
+
+// Writes slot n's remark area (text and length) into its file in place and loads the slot again, so that it
+// shows what the file now holds. A slot without a file is left alone: the edited remark stays in memory until
+// a recording stores it. False when the open, the write or the close fails or the write falls short.
+bool saveRemark(platform::DosFiles& dos, PatternCatalogue& catalogue, uint8_t patternNumber);
 
 }  // namespace storage

@@ -15,8 +15,8 @@ std::string text(const std::array<uint8_t, N>& bytes) {
 }
 
 struct StampCase {
-  ClockTime time;
-  ClockDate date;
+  platform::RtcTime time;
+  platform::RtcDate date;
   const char* timeDate;  // positions 1..20 of the 22-byte stamp
   const char* creation;
   const char* checkName;
@@ -60,7 +60,7 @@ TEST(MonthNamesTest, EachEntryIsABlankAndTheAbbreviation) {
   for (uint8_t month = 1; month <= 12; ++month) {
     LogRowTail tail;
     const uint8_t bcd = static_cast<uint8_t>((month / 10) << 4 | month % 10);
-    putTimeDate(timeDateStamp(tail), ClockTime{}, ClockDate{0x20, 0x01, bcd, 0x01});
+    putTimeDate(timeDateStamp(tail), platform::RtcTime{}, platform::RtcDate{0x20, 0x01, bcd, 0x01});
     EXPECT_EQ(text(tail.text).substr(12, 4), std::string(" ") + names[month - 1]);
   }
 }
@@ -68,7 +68,7 @@ TEST(MonthNamesTest, EachEntryIsABlankAndTheAbbreviation) {
 TEST(MonthNamesTest, AMonthOutsideTheTableGivesBlanks) {
   for (uint8_t bcd : {uint8_t{0x00}, uint8_t{0x13}, uint8_t{0x99}}) {
     LogRowTail tail;
-    putTimeDate(timeDateStamp(tail), ClockTime{}, ClockDate{0x20, 0x01, bcd, 0x01});
+    putTimeDate(timeDateStamp(tail), platform::RtcTime{}, platform::RtcDate{0x20, 0x01, bcd, 0x01});
     EXPECT_EQ(text(tail.text).substr(12, 4), "    ");
   }
 }
@@ -76,7 +76,7 @@ TEST(MonthNamesTest, AMonthOutsideTheTableGivesBlanks) {
 TEST(TimeDateStampTest, TouchesNothingButItsDigitsAndMonth) {
   LogRowTail tail;
   const auto before = tail.text;
-  putTimeDate(timeDateStamp(tail), ClockTime{0x10, 0x12, 0x13}, ClockDate{0x20, 0x01, 0x11, 0x20});
+  putTimeDate(timeDateStamp(tail), platform::RtcTime{0x10, 0x12, 0x13}, platform::RtcDate{0x20, 0x01, 0x11, 0x20});
   for (size_t i : {0, 3, 6, 9, 16, 21}) EXPECT_EQ(tail.text[i], before[i]) << i;
   for (size_t i = 22; i < tail.text.size(); ++i) EXPECT_EQ(tail.text[i], before[i]) << i;
 }

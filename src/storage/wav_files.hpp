@@ -1,0 +1,41 @@
+#pragma once
+// Writing and reading the program's sound files: pattern files from the recording buffer, check files from the
+// capture ring, and a pattern's samples back into the recording buffer for playback and preparation. Each is a
+// plain create (or open), write (or read), close; each returns false when a DOS step fails or a write falls
+// short, and the caller then ends the program through its file error exit.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/dos/dos_files.hpp"
+#include "storage/wav_layout.hpp"
+
+namespace storage {
+
+constexpr uint32_t patternBufferBytes = patternBufferSamples * 2;  // 37376
+
+// `PatternBuffer` as it lies in conventional memory: 18688 little-endian 16-bit samples; a pattern is elements
+// 256..18687.
+using PatternBufferBytes = std::span<uint8_t, patternBufferBytes>;
+using ConstPatternBufferBytes = std::span<const uint8_t, patternBufferBytes>;
+
+// Creates (or truncates) the file and writes header, elements 256..18687 of the buffer and the pattern's INFO
+// chunk with the creation stamp and the remark as its slot holds it.
+bool writePatternFile(platform::DosFiles& dos, std::string_view path, ConstPatternBufferBytes patternBuffer,
+                      std::span<const uint8_t, creationStampLength> creationStamp, uint8_t remarkLength,
+                      std::span<const uint8_t, remarkCapacity> remarkText);
+
+// Writes the capture ring in time order, from `ringPosition` (where the next block would go: the oldest sample)
+// to the end and then from 0. The ring is copied first, before any DOS call: nothing in between can let the
+// block handler run, so the file holds one moment's 3.0 s even though capture goes on meanwhile.
+bool writeCheckFile(platform::DosFiles& dos, std::string_view path, std::span<const int16_t, wavSampleCount> ring,
+                    uint16_t ringPosition, uint8_t patternNumber,
+                    std::span<const uint8_t, creationStampLength> creationStamp);
+
+// Reads the 36864 data bytes of a pattern file into elements 256..18687 of the buffer. Only a failing open or
+// close counts: the catalogue has checked the file's length, and a short read leaves the rest of the buffer
+// as it was.
+bool readPatternSamples(platform::DosFiles& dos, std::string_view path, PatternBufferBytes patternBuffer);
+
+}  // namespace storage
