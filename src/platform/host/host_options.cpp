@@ -110,7 +110,7 @@ constexpr std::array<OptionRule, 20> rules = {{
        return true;
      }},
     {"clock", "real|virtual",
-     "time model: host time, or machine time that jumps to the next event whenever the program waits", "real",
+     "time model: the host's time, or machine time that jumps to the next event whenever the program waits", "real",
      [](Parsing& p, std::string_view v) {
        if (v != "real" && v != "virtual") return false;
        p.options.clock = v == "real" ? ClockMode::real : ClockMode::virtualTime;
@@ -122,21 +122,21 @@ constexpr std::array<OptionRule, 20> rules = {{
        p.options.startTime = parseStartTime(v);
        return p.options.startTime.has_value();
      }},
-    {"keys", "FILE", "scripted input: one \"SECONDS key|text|click|move|quit ...\" a line", "none",
+    {"keys", "FILE", "scripted input: one timed event a line (key, text, click, move, quit)", "none",
      [](Parsing& p, std::string_view v) {
        if (v.empty()) return false;
        p.options.keysPath = std::string(v);
        return true;
      }},
-    {"line-in", "SRC", "what the Line-In input hears (SRC below)", "default, or silence on the virtual clock",
+    {"line-in", "SRC", "what the Line-In input hears (SRC below)", "default (real clock), silence (virtual)",
      [](Parsing& p, std::string_view v) { return applySource(p.options.lineIn, p.lineInGiven, v); }},
-    {"cd", "SRC", "what the CD input hears", "default, or silence on the virtual clock",
+    {"cd", "SRC", "what the CD input hears", "default (real clock), silence (virtual)",
      [](Parsing& p, std::string_view v) { return applySource(p.options.cd, p.cdGiven, v); }},
-    {"mic", "SRC", "what the microphone input hears", "default, or silence on the virtual clock",
+    {"mic", "SRC", "what the microphone input hears", "default (real clock), silence (virtual)",
      [](Parsing& p, std::string_view v) { return applySource(p.options.mic, p.micGiven, v); }},
     {"audio-out", "default|file:PATH.wav|none",
      "where the card's output goes (a file gets 6144 samples per second of machine time)",
-     "default, or none on the virtual clock",
+     "default (real clock), none (virtual)",
      [](Parsing& p, std::string_view v) {
        const std::optional<AudioSinkSpec> sink = parseAudioSinkSpec(v);
        if (!sink) return false;
@@ -176,8 +176,7 @@ constexpr std::array<OptionRule, 20> rules = {{
        p.options.cardIrqSetup = static_cast<uint8_t>(*value);
        return true;
      }},
-    {"card-dma-setup", "0xNN", "raw DMA setup (mixer register 0x81): bits 0, 1, 3 for DMA 0, 1, 3 and bits "
-     "5, 6, 7 for DMA 5, 6, 7", "0x22",
+    {"card-dma-setup", "0xNN", "raw DMA setup (mixer register 0x81): bit n for DMA n (0, 1, 3, 5, 6, 7)", "0x22",
      [](Parsing& p, std::string_view v) {
        const std::optional<uint64_t> value = parseNumber(v, 0xFF);
        if (!value) return false;
@@ -321,24 +320,45 @@ HostArguments parseHostArguments(int argc, const char* const* argv) {
 std::string hostOptionsHelp() {
   std::string text =
       "Usage: orvanne [HOST OPTION]... [PROGRAM OPTION]...\n"
-      "Arguments that begin with -- belong to the host; the others (such as /sL /i) are the program's own\n"
-      "command line. \"--\" alone ends the host options.\n\n"
+      "Arguments that begin with -- belong to the host; the others (such as /sL /i)\n"
+      "are the program's own command line. \"--\" alone ends the host options.\n\n"
       "Host options:\n";
-  const auto describe = [&text](const OptionRule& rule) {
-    std::string usage = "  " + usageOf(rule);
-    if (usage.size() < 32) usage.resize(32, ' ');
-    else usage += "\n" + std::string(32, ' ');
-    text += usage + std::string(rule.meaning) + "\n";
-    if (!rule.fallback.empty()) text += std::string(32, ' ') + "default: " + std::string(rule.fallback) + "\n";
+  // Usage in the first 32 columns, the explanation wrapped into the next 48.
+  constexpr size_t usageColumns = 32;
+  constexpr size_t textColumns = 48;
+  const std::string indent(usageColumns, ' ');
+  const auto describe = [&](const OptionRule& rule) {
+    std::string line = "  " + usageOf(rule);
+    if (line.size() < usageColumns) line.resize(usageColumns, ' ');
+    else line += "\n" + indent;
+    std::string_view words = rule.meaning;
+    size_t used = 0;
+    while (!words.empty()) {
+      const size_t blank = words.find(' ');
+      const std::string_view word = words.substr(0, blank);
+      words = blank == std::string_view::npos ? std::string_view{} : words.substr(blank + 1);
+      if (used != 0 && used + 1 + word.size() > textColumns) {
+        line += "\n" + indent;
+        used = 0;
+      } else if (used != 0) {
+        line += ' ';
+        ++used;
+      }
+      line += word;
+      used += word.size();
+    }
+    text += line + "\n";
+    if (!rule.fallback.empty()) text += indent + "default: " + std::string(rule.fallback) + "\n";
   };
   for (const OptionRule& rule : rules) describe(rule);
   describe(helpRule);
   text +=
-      "\nSRC is one of: default (the system's capture device), device:NAME (a capture device by name),\n"
-      "file:PATH (a sound file of any common format and rate, heard from the start of the run, then silence;\n"
-      "add ,loop to hear it again and again), silence.\n"
-      "A bad option, a key script that does not parse or a sound file that cannot be read ends the run\n"
-      "before the program starts, with exit status 2.\n";
+      "\nSRC is one of: default (the system's capture device), device:NAME (a capture\n"
+      "device by name), file:PATH (a sound file of any common format and rate, heard\n"
+      "from the start of the run, then silence; add ,loop to hear it again and again),\n"
+      "silence.\n"
+      "A bad option, a key script that does not parse or a sound file that cannot be\n"
+      "read ends the run before the program starts, with exit status 2.\n";
   return text;
 }
 
