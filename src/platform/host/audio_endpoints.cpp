@@ -13,25 +13,25 @@ constexpr const char* noDeviceSupport = "this host has no audio devices";
 
 }  // namespace
 
-MadeSource makeAudioSource(const AudioSourceSpec& spec, const AudioDevices& devices) {
+MadeSource makeAudioSource(const AudioSourceChoice& choice, const AudioDevices& devices) {
   MadeSource made;
-  switch (spec.kind) {
+  switch (choice.kind) {
     case AudioSourceKind::silence:
       made.source = std::make_unique<SilenceSource>();
       break;
     case AudioSourceKind::file: {
-      DecodedSound sound = decodeSoundFile(spec.name);
+      DecodedSound sound = decodeSoundFile(choice.name);
       if (!sound.ok) {
         made.error = std::move(sound.error);
         break;
       }
-      made.source = std::make_unique<SampleSource>(std::move(sound.samples), spec.loop);
+      made.source = std::make_unique<SampleSource>(std::move(sound.samples), choice.loop);
       break;
     }
     case AudioSourceKind::systemDefault:
     case AudioSourceKind::device: {
       std::string reason = noDeviceSupport;
-      if (devices.openCapture) made.source = devices.openCapture(spec.name, reason);
+      if (devices.openCapture) made.source = devices.openCapture(choice.name, reason);
       if (!made.source) {
         made.fallbackReason = reason;
         made.source = std::make_unique<SilenceSource>();
@@ -42,14 +42,14 @@ MadeSource makeAudioSource(const AudioSourceSpec& spec, const AudioDevices& devi
   return made;
 }
 
-MadeSink makeAudioSink(const AudioSinkSpec& spec, const AudioDevices& devices, HostReport report) {
+MadeSink makeAudioSink(const AudioSinkChoice& choice, const AudioDevices& devices, HostReport report) {
   MadeSink made;
-  switch (spec.kind) {
+  switch (choice.kind) {
     case AudioSinkKind::none:
       made.sink = std::make_unique<NullSink>();
       break;
     case AudioSinkKind::file:
-      made.sink = WavFileSink::create(spec.path, std::move(report), made.error);
+      made.sink = WavFileSink::create(choice.path, std::move(report), made.error);
       break;
     case AudioSinkKind::systemDefault: {
       std::string reason = noDeviceSupport;
@@ -68,7 +68,7 @@ AudioEndpoints openAudioEndpoints(const HostOptions& options, const AudioDevices
   AudioEndpoints endpoints;
   struct Input {
     const char* name;
-    const AudioSourceSpec& spec;
+    const AudioSourceChoice& choice;
     std::unique_ptr<AudioSource>& source;
   };
   const Input inputs[] = {{"Line-In", options.lineIn, endpoints.lineIn},
@@ -78,7 +78,7 @@ AudioEndpoints openAudioEndpoints(const HostOptions& options, const AudioDevices
   std::string silentInputs;
   std::string captureReason;
   for (const Input& input : inputs) {
-    MadeSource made = makeAudioSource(input.spec, devices);
+    MadeSource made = makeAudioSource(input.choice, devices);
     if (!made.error.empty()) {
       endpoints.error = std::move(made.error);
       return endpoints;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/audio_spec.hpp"
+#include "platform/host/audio_choice.hpp"
 #include "platform/host/host_options.hpp"
 #include "platform/host/wav_sink.hpp"
 #include "platform/machine/audio_stream.hpp"
@@ -30,7 +30,7 @@ struct MadeSource {
   std::string fallbackReason;           // set when a device was asked for and silence is given instead
 };
 
-MadeSource makeAudioSource(const AudioSourceSpec& spec, const AudioDevices& devices);
+MadeSource makeAudioSource(const AudioSourceChoice& choice, const AudioDevices& devices);
 
 struct MadeSink {
   std::unique_ptr<AudioSink> sink;
@@ -39,7 +39,7 @@ struct MadeSink {
 };
 
 // `report` receives the file sink's write errors during the run.
-MadeSink makeAudioSink(const AudioSinkSpec& spec, const AudioDevices& devices, HostReport report);
+MadeSink makeAudioSink(const AudioSinkChoice& choice, const AudioDevices& devices, HostReport report);
 
 struct AudioEndpoints {
   bool ok = false;

@@ -95,10 +95,10 @@ std::optional<StartTime> parseStartTime(std::string_view text) {
                    static_cast<uint8_t>(hour),  static_cast<uint8_t>(minute), static_cast<uint8_t>(second)};
 }
 
-bool applySource(AudioSourceSpec& spec, bool& given, std::string_view value) {
-  const std::optional<AudioSourceSpec> parsed = parseAudioSourceSpec(value);
+bool applySource(AudioSourceChoice& choice, bool& given, std::string_view value) {
+  const std::optional<AudioSourceChoice> parsed = parseAudioSourceChoice(value);
   if (!parsed) return false;
-  spec = *parsed;
+  choice = *parsed;
   given = true;
   return true;
 }
@@ -138,7 +138,7 @@ constexpr std::array<OptionRule, 20> rules = {{
      "where the card's output goes (a file gets 6144 samples per second of machine time)",
      "default (real clock), none (virtual)",
      [](Parsing& p, std::string_view v) {
-       const std::optional<AudioSinkSpec> sink = parseAudioSinkSpec(v);
+       const std::optional<AudioSinkChoice> sink = parseAudioSinkChoice(v);
        if (!sink) return false;
        p.options.audioOut = *sink;
        p.audioOutGiven = true;
@@ -293,7 +293,7 @@ HostArguments parseHostArguments(int argc, const char* const* argv) {
 
   HostOptions& options = parsing.options;
   const bool virtualClock = options.clock == ClockMode::virtualTime;
-  const AudioSourceSpec defaultSource{virtualClock ? AudioSourceKind::silence : AudioSourceKind::systemDefault,
+  const AudioSourceChoice defaultSource{virtualClock ? AudioSourceKind::silence : AudioSourceKind::systemDefault,
                                       {}, false};
   if (!parsing.lineInGiven) options.lineIn = defaultSource;
   if (!parsing.cdGiven) options.cd = defaultSource;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/audio_spec.hpp"
+#include "platform/host/audio_choice.hpp"
 #include "platform/machine/clock.hpp"
 #include "platform/machine/machine_time.hpp"
 
@@ -38,10 +38,10 @@ struct HostOptions {
   std::optional<std::string> keysPath;
   // Unless given: "default" on the real clock, "silence" and "none" on the virtual one, so that virtual runs
   // never depend on the machine's sound devices.
-  AudioSourceSpec lineIn;
-  AudioSourceSpec cd;
-  AudioSourceSpec mic;
-  AudioSinkSpec audioOut;
+  AudioSourceChoice lineIn;
+  AudioSourceChoice cd;
+  AudioSourceChoice mic;
+  AudioSinkChoice audioOut;
   bool cardPresent = true;
   uint16_t cardBase = 0x220;
   uint8_t cardDspMajor = 4;

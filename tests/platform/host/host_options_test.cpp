@@ -38,7 +38,7 @@ TEST_P(GoodOption, IsTaken) {
   EXPECT_EQ(parsed.commandTail, "");
 }
 
-const AudioSourceSpec fileSource{AudioSourceKind::file, "in.flac", false};
+const AudioSourceChoice fileSource{AudioSourceKind::file, "in.flac", false};
 
 INSTANTIATE_TEST_SUITE_P(
     Options, GoodOption,
@@ -53,14 +53,14 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{{"--keys=run.keys"}, [](const HostOptions& o) { return o.keysPath == "run.keys"; }},
         GoodCase{{"--line-in=file:in.flac"}, [](const HostOptions& o) { return o.lineIn == fileSource; }},
         GoodCase{{"--cd=file:a,b.wav,loop"},
-                 [](const HostOptions& o) { return o.cd == AudioSourceSpec{AudioSourceKind::file, "a,b.wav", true}; }},
+                 [](const HostOptions& o) { return o.cd == AudioSourceChoice{AudioSourceKind::file, "a,b.wav", true}; }},
         GoodCase{{"--mic=device:USB Mic"},
-                 [](const HostOptions& o) { return o.mic == AudioSourceSpec{AudioSourceKind::device, "USB Mic", false}; }},
+                 [](const HostOptions& o) { return o.mic == AudioSourceChoice{AudioSourceKind::device, "USB Mic", false}; }},
         GoodCase{{"--clock=virtual", "--mic=default"},
                  [](const HostOptions& o) { return o.mic.kind == AudioSourceKind::systemDefault; }},
         GoodCase{{"--line-in=silence"}, [](const HostOptions& o) { return o.lineIn.kind == AudioSourceKind::silence; }},
         GoodCase{{"--audio-out=file:out.WAV"},
-                 [](const HostOptions& o) { return o.audioOut == AudioSinkSpec{AudioSinkKind::file, "out.WAV"}; }},
+                 [](const HostOptions& o) { return o.audioOut == AudioSinkChoice{AudioSinkKind::file, "out.WAV"}; }},
         GoodCase{{"--audio-out=none"}, [](const HostOptions& o) { return o.audioOut.kind == AudioSinkKind::none; }},
         GoodCase{{"--card=none"}, [](const HostOptions& o) { return !o.cardPresent; }},
         GoodCase{{"--card-base=0x260"}, [](const HostOptions& o) { return o.cardBase == 0x260; }},
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HostDefaults, DependOnTheClock) {
   const HostArguments real = parse({});
   ASSERT_TRUE(real.ok);
-  const AudioSourceSpec device{AudioSourceKind::systemDefault, {}, false};
+  const AudioSourceChoice device{AudioSourceKind::systemDefault, {}, false};
   EXPECT_EQ(real.options.lineIn, device);
   EXPECT_EQ(real.options.cd, device);
   EXPECT_EQ(real.options.mic, device);
@@ -152,9 +152,9 @@ TEST(HostDefaults, DependOnTheClock) {
   // The clock may come after the sources; what was given explicitly stays.
   const HostArguments virtualRun = parse({"--cd=file:in.flac", "--clock=virtual"});
   ASSERT_TRUE(virtualRun.ok);
-  const AudioSourceSpec silence{AudioSourceKind::silence, {}, false};
+  const AudioSourceChoice silence{AudioSourceKind::silence, {}, false};
   EXPECT_EQ(virtualRun.options.lineIn, silence);
-  EXPECT_EQ(virtualRun.options.cd, (AudioSourceSpec{AudioSourceKind::file, "in.flac", false}));
+  EXPECT_EQ(virtualRun.options.cd, (AudioSourceChoice{AudioSourceKind::file, "in.flac", false}));
   EXPECT_EQ(virtualRun.options.mic, silence);
   EXPECT_EQ(virtualRun.options.audioOut.kind, AudioSinkKind::none);
 }

@@ -1,4 +1,4 @@
-#include "platform/host/audio_spec.hpp"
+#include "platform/host/audio_choice.hpp"
 
 #include <cstddef>
 
@@ -24,45 +24,45 @@ bool endsWithWavIgnoringCase(std::string_view path) {
 
 }  // namespace
 
-std::optional<AudioSourceSpec> parseAudioSourceSpec(std::string_view text) {
-  AudioSourceSpec spec;
+std::optional<AudioSourceChoice> parseAudioSourceChoice(std::string_view text) {
+  AudioSourceChoice choice;
   if (text == "default") {
-    spec.kind = AudioSourceKind::systemDefault;
+    choice.kind = AudioSourceKind::systemDefault;
   } else if (text == "silence") {
-    spec.kind = AudioSourceKind::silence;
+    choice.kind = AudioSourceKind::silence;
   } else if (text.substr(0, devicePrefix.size()) == devicePrefix) {
-    spec.kind = AudioSourceKind::device;
-    spec.name = text.substr(devicePrefix.size());
-    if (spec.name.empty()) return std::nullopt;
+    choice.kind = AudioSourceKind::device;
+    choice.name = text.substr(devicePrefix.size());
+    if (choice.name.empty()) return std::nullopt;
   } else if (text.substr(0, filePrefix.size()) == filePrefix) {
     std::string_view path = text.substr(filePrefix.size());
     if (path.size() >= loopSuffix.size() && path.substr(path.size() - loopSuffix.size()) == loopSuffix) {
-      spec.loop = true;
+      choice.loop = true;
       path.remove_suffix(loopSuffix.size());
     }
     if (path.empty()) return std::nullopt;
-    spec.kind = AudioSourceKind::file;
-    spec.name = path;
+    choice.kind = AudioSourceKind::file;
+    choice.name = path;
   } else {
     return std::nullopt;
   }
-  return spec;
+  return choice;
 }
 
-std::optional<AudioSinkSpec> parseAudioSinkSpec(std::string_view text) {
-  AudioSinkSpec spec;
+std::optional<AudioSinkChoice> parseAudioSinkChoice(std::string_view text) {
+  AudioSinkChoice choice;
   if (text == "default") {
-    spec.kind = AudioSinkKind::systemDefault;
+    choice.kind = AudioSinkKind::systemDefault;
   } else if (text == "none") {
-    spec.kind = AudioSinkKind::none;
+    choice.kind = AudioSinkKind::none;
   } else if (text.substr(0, filePrefix.size()) == filePrefix) {
-    spec.kind = AudioSinkKind::file;
-    spec.path = text.substr(filePrefix.size());
-    if (!endsWithWavIgnoringCase(spec.path)) return std::nullopt;
+    choice.kind = AudioSinkKind::file;
+    choice.path = text.substr(filePrefix.size());
+    if (!endsWithWavIgnoringCase(choice.path)) return std::nullopt;
   } else {
     return std::nullopt;
   }
-  return spec;
+  return choice;
 }
 
 }  // namespace platform
