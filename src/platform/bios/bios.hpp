@@ -51,7 +51,8 @@ class Bios {
 
   // Fills in the data-area fields of the keyboard, the tick count (from the clock's time of day), the VDS
   // flag and the wait flag, and installs the timer tick handler in vector 0x08. The handler is a closure over
-  // this object, which therefore stays where it was built.
+  // this object, which therefore stays where it was built. Build it after the interrupt controllers: they
+  // fill the IRQ vectors with handlers that only end the interrupt, which would replace the tick handler.
   Bios(Machine& machine, const BiosOptions& options);
   Bios(const Bios&) = delete;
   Bios& operator=(const Bios&) = delete;
