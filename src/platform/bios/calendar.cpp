@@ -9,13 +9,6 @@ namespace {
 
 constexpr int64_t secondsPerDay = 86400;
 
-bool isLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-uint8_t daysInMonth(int64_t year, uint8_t month) {
-  constexpr uint8_t lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
-}
-
 // Days since 0000-03-01: the year is counted from March, so the leap day falls at the end of a counted year
 // and every month's place follows from one formula.
 int64_t daysFromCivil(int64_t year, int64_t month, int64_t day) {
@@ -32,38 +25,7 @@ int64_t floorDivide(int64_t value, int64_t divisor) {
   return quotient * divisor > value ? quotient - 1 : quotient;
 }
 
-// Fixed-width digits at text[at..at+count); nothing but '0'..'9' counts.
-std::optional<unsigned> digits(std::string_view text, size_t at, size_t count) {
-  unsigned value = 0;
-  for (size_t i = at; i < at + count; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(text[i] - '0');
-  }
-  return value;
-}
-
 }  // namespace
-
-bool isValidDateTime(const LocalDateTime& moment) {
-  return moment.year <= 9999 && moment.month >= 1 && moment.month <= 12 && moment.day >= 1 &&
-         moment.day <= daysInMonth(moment.year, moment.month) && moment.hour < 24 && moment.minute < 60 &&
-         moment.second < 60;
-}
-
-std::optional<LocalDateTime> parseLocalDateTime(std::string_view text) {
-  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-      text[16] != ':') {
-    return std::nullopt;
-  }
-  const auto year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
-  const auto hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
-  if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-  const LocalDateTime moment{static_cast<uint16_t>(*year),  static_cast<uint8_t>(*month),
-                             static_cast<uint8_t>(*day),    static_cast<uint8_t>(*hour),
-                             static_cast<uint8_t>(*minute), static_cast<uint8_t>(*second)};
-  if (!isValidDateTime(moment)) return std::nullopt;
-  return moment;
-}
 
 int64_t calendarSeconds(const LocalDateTime& moment) {
   return daysFromCivil(moment.year, moment.month, moment.day) * secondsPerDay + moment.hour * 3600 +

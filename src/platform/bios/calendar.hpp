@@ -5,8 +5,6 @@
 // every time.
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 #include "platform/machine/machine_time.hpp"
 
@@ -22,11 +20,6 @@ struct LocalDateTime {
   friend bool operator==(const LocalDateTime&, const LocalDateTime&) = default;
 };
 
-// "YYYY-MM-DDTHH:MM:SS", a real calendar day (29 February only in leap years); nothing else is accepted.
-std::optional<LocalDateTime> parseLocalDateTime(std::string_view text);
-
-bool isValidDateTime(const LocalDateTime& moment);
-
 // Seconds from 0000-03-01 00:00:00 of the proleptic Gregorian calendar, and back.
 int64_t calendarSeconds(const LocalDateTime& moment);
 LocalDateTime dateTimeAtSeconds(int64_t seconds);
@@ -40,6 +33,5 @@ HostLocalTime hostLocalTimeNow();
 
 // Two decimal digits in one byte, tens in the high nibble, as the clock chip stores them (0..99).
 constexpr uint8_t toBcd(uint8_t value) { return static_cast<uint8_t>(((value / 10) << 4) | (value % 10)); }
-constexpr uint8_t fromBcd(uint8_t bcd) { return static_cast<uint8_t>((bcd >> 4) * 10 + (bcd & 0x0F)); }
 
 }  // namespace platform

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 #include "bios_fixture.hpp"
 #include "platform/bios/bios.hpp"
@@ -10,32 +8,6 @@
 
 namespace platform {
 namespace {
-
-TEST(Calendar, ParsesOnlyRealMomentsInTheOptionFormat) {
-  struct Case {
-    std::string_view text;
-    std::optional<LocalDateTime> moment;
-  };
-  const Case cases[] = {
-      {"2001-11-20T10:12:13", LocalDateTime{2001, 11, 20, 10, 12, 13}},
-      {"2000-02-29T23:59:59", LocalDateTime{2000, 2, 29, 23, 59, 59}},
-      {"1999-12-31T00:00:00", LocalDateTime{1999, 12, 31, 0, 0, 0}},
-      {"2001-02-29T00:00:00", std::nullopt},  // not a leap year
-      {"1900-02-29T00:00:00", std::nullopt},  // nor is a century not divisible by 400
-      {"2001-04-31T00:00:00", std::nullopt},
-      {"2001-13-01T00:00:00", std::nullopt},
-      {"2001-00-10T00:00:00", std::nullopt},
-      {"2001-11-20T24:00:00", std::nullopt},
-      {"2001-11-20T10:60:00", std::nullopt},
-      {"2001-11-20T10:12:60", std::nullopt},
-      {"2001-11-20 10:12:13", std::nullopt},
-      {"2001-11-20T10:12", std::nullopt},
-      {"2001-11-20T10:12:13Z", std::nullopt},
-      {"20O1-11-20T10:12:13", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(parseLocalDateTime(c.text), c.moment) << c.text;
-}
 
 TEST(Calendar, SecondsCountAcrossDaysMonthsLeapDaysAndYears) {
   struct Case {
@@ -60,12 +32,9 @@ TEST(Calendar, SecondsCountAcrossDaysMonthsLeapDaysAndYears) {
 }
 
 TEST(Calendar, BcdHoldsTwoDigitsANibbleEach) {
-  EXPECT_EQ(toBcd(0), 0x00);
-  EXPECT_EQ(toBcd(9), 0x09);
-  EXPECT_EQ(toBcd(10), 0x10);
-  EXPECT_EQ(toBcd(59), 0x59);
-  EXPECT_EQ(toBcd(99), 0x99);
-  for (uint8_t value = 0; value < 100; ++value) EXPECT_EQ(fromBcd(toBcd(value)), value);
+  for (uint8_t value = 0; value < 100; ++value) {
+    EXPECT_EQ(toBcd(value), (value / 10) * 16 + value % 10) << int(value);
+  }
 }
 
 struct RtcCase {
