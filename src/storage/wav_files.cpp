@@ -45,6 +45,12 @@ bool writeCheckFile(platform::DosFiles& dos, std::string_view path, std::span<co
   return writeSoundFile(dos, path, data, buildCheckInfoChunk(creationStamp, patternNumber));
 }
 
+bool writeCheckFile(platform::DosFiles& dos, std::string_view path, const matching::CaptureRing& ring,
+                    uint8_t patternNumber, std::span<const uint8_t, creationStampLength> creationStamp) {
+  static_assert(matching::captureRingSamples == wavSampleCount);
+  return writeCheckFile(dos, path, ring.samples, ring.ringPosition, patternNumber, creationStamp);
+}
+
 bool readPatternSamples(platform::DosFiles& dos, std::string_view path, PatternBufferBytes patternBuffer) {
   const std::optional<uint16_t> handle = openExisting(dos, path, platform::dos_access::read);
   if (!handle) return false;

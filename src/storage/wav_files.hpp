@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "matching/conditioning.hpp"
 #include "platform/dos/dos_files.hpp"
 #include "storage/wav_layout.hpp"
 
@@ -32,6 +33,10 @@ bool writePatternFile(platform::DosFiles& dos, std::string_view path, ConstPatte
 bool writeCheckFile(platform::DosFiles& dos, std::string_view path, std::span<const int16_t, wavSampleCount> ring,
                     uint16_t ringPosition, uint8_t patternNumber,
                     std::span<const uint8_t, creationStampLength> creationStamp);
+
+// The same from the block handler's ring as it stands.
+bool writeCheckFile(platform::DosFiles& dos, std::string_view path, const matching::CaptureRing& ring,
+                    uint8_t patternNumber, std::span<const uint8_t, creationStampLength> creationStamp);
 
 // Reads the 36864 data bytes of a pattern file into elements 256..18687 of the buffer. Only a failing open or
 // close counts: the catalogue has checked the file's length, and a short read leaves the rest of the buffer
