@@ -48,12 +48,20 @@ bool Machine::deliverInterrupts() {
   while (interruptFlag_ && !inHandler_) {
     bool ran = false;
     for (InterruptSource* source : sources_) {
-      // As the processor does: the flag is cleared on entry and the return from the interrupt sets it again.
-      inHandler_ = true;
-      interruptFlag_ = false;
+      // As the processor does: the flag is cleared on entry and the return from the interrupt sets it again,
+      // also when a handler leaves by an exception (a test's terminate handler).
+      struct HandlerScope {
+        Machine& machine;
+        explicit HandlerScope(Machine& m) : machine(m) {
+          machine.inHandler_ = true;
+          machine.interruptFlag_ = false;
+        }
+        ~HandlerScope() {
+          machine.inHandler_ = false;
+          machine.interruptFlag_ = true;
+        }
+      } scope(*this);
       ran = source->serviceNext(*this);
-      inHandler_ = false;
-      interruptFlag_ = true;
       if (ran) break;
     }
     if (!ran) break;

@@ -186,3 +186,20 @@ TEST(Machine, WithoutAProgramBreakHandlerACloseRequestEndsWithReturnCodeZero) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+TEST(Machine, AHandlerThatLeavesByAnExceptionStillReturnsFromTheInterrupt) {
+  Machine machine(ClockMode::virtualTime);
+  RequestQueue requests;
+  machine.addInterruptSource(&requests);
+  machine.setVector(0x0D, [] { throw std::runtime_error("ended inside a handler"); });
+  requests.pending.push_back(0x0D);
+  EXPECT_THROW(machine.poll(), std::runtime_error);
+  EXPECT_FALSE(machine.inInterruptHandler());
+  EXPECT_TRUE(machine.interruptsEnabled());
+}
+
+}  // namespace
+}  // namespace platform
