@@ -1,0 +1,66 @@
+#include "platform/host/sdl/sample_ring.hpp"
+
+#include <algorithm>
+#include <bit>
+
+namespace platform {
+
+static_assert(std::atomic<int16_t>::is_always_lock_free);
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
+
+SampleRing::SampleRing(size_t minimumCapacity)
+    : slots_(std::make_unique<std::atomic<int16_t>[]>(std::bit_ceil(std::max<size_t>(minimumCapacity, 2)))),
+      mask_(std::bit_ceil(std::max<size_t>(minimumCapacity, 2)) - 1) {}
+
+void SampleRing::write(const int16_t* samples, size_t count) {
+  const uint64_t start = published_.load(std::memory_order_relaxed);
+  const uint64_t end = start + count;
+  // Only the last `capacity` samples of a long write can survive it; the rest are passed over (and the
+  // consumer counts them as lost).
+  const size_t skipped = count > capacity() ? count - capacity() : 0;
+  claimed_.store(end, std::memory_order_relaxed);
+  // Orders the claim before the stores into the slots: a consumer that sees any of them sees the claim.
+  std::atomic_thread_fence(std::memory_order_release);
+  for (size_t i = skipped; i < count; ++i) {
+    slots_[(start + i) & mask_].store(samples[i], std::memory_order_relaxed);
+  }
+  published_.store(end, std::memory_order_release);
+}
+
+SampleRing::ReadResult SampleRing::read(int16_t* out, size_t count) {
+  ReadResult result;
+  const uint64_t end = published_.load(std::memory_order_acquire);
+  if (end - readIndex_ > capacity()) {
+    result.lost = end - capacity() - readIndex_;
+    readIndex_ = end - capacity();
+  }
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(count, end - readIndex_));
+  for (size_t i = 0; i < n; ++i) out[i] = slots_[(readIndex_ + i) & mask_].load(std::memory_order_relaxed);
+  // Pairs with the producer's fence: if a copied slot was already overwritten, the claim covering it is seen.
+  std::atomic_thread_fence(std::memory_order_acquire);
+  const uint64_t claimed = claimed_.load(std::memory_order_relaxed);
+  size_t torn = 0;
+  if (claimed > capacity() && claimed - capacity() > readIndex_) {
+    torn = static_cast<size_t>(std::min<uint64_t>(n, claimed - capacity() - readIndex_));
+  }
+  if (torn > 0) std::copy(out + torn, out + n, out);
+  result.delivered = n - torn;
+  result.lost += torn;
+  readIndex_ += n;
+  return result;
+}
+
+size_t SampleRing::available() const {
+  const uint64_t end = published_.load(std::memory_order_acquire);
+  return static_cast<size_t>(std::min<uint64_t>(end - readIndex_, capacity()));
+}
+
+uint64_t SampleRing::discard(size_t count) {
+  const uint64_t end = published_.load(std::memory_order_acquire);
+  const uint64_t before = readIndex_;
+  if (end - readIndex_ > capacity()) readIndex_ = end - capacity();
+  readIndex_ += std::min<uint64_t>(count, end - readIndex_);
+  return readIndex_ - before;
+}
+
+}  // namespace platform

@@ -1,0 +1,81 @@
+#include "platform/host/sdl/stream_pacing.hpp"
+
+#include <algorithm>
+
+namespace platform {
+
+bool CaptureReader::primed() {
+  const size_t waiting = ring_.available();
+  if (waiting < cushion_) return false;
+  if (state_ == State::starting) {
+    // What came before the cushion was captured before the card began to read: it is no loss.
+    ring_.discard(waiting - cushion_);
+  }
+  state_ = State::streaming;
+  lowWater_ = SIZE_MAX;
+  windowRead_ = 0;
+  return true;
+}
+
+void CaptureReader::read(int16_t* out, size_t count) {
+  size_t done = 0;
+  if ((state_ == State::starting || state_ == State::priming) && !primed()) {
+    if (state_ == State::priming) dropped_ += count;
+    std::fill(out, out + count, int16_t{0});
+    return;
+  }
+  if (state_ == State::suspended) {
+    std::fill(out, out + count, int16_t{0});
+    return;
+  }
+  const SampleRing::ReadResult result = ring_.read(out, count);
+  dropped_ += result.lost;
+  done = result.delivered;
+  if (done < count) {
+    std::fill(out + done, out + count, int16_t{0});
+    dropped_ += count - done;
+    state_ = State::priming;
+    return;
+  }
+  lowWater_ = std::min(lowWater_, ring_.available());
+  windowRead_ += count;
+  if (windowRead_ >= surplusWindow) {
+    // Keep half a cushion in reserve below the lowest fill of the window, which covers the jitter seen.
+    if (lowWater_ > cushion_) dropped_ += ring_.discard(lowWater_ - cushion_ / 2);
+    lowWater_ = SIZE_MAX;
+    windowRead_ = 0;
+  }
+}
+
+void CaptureReader::suspend() { state_ = State::suspended; }
+
+void CaptureReader::resume() {
+  // Whatever the ring still holds from before is stale by now.
+  ring_.discard(ring_.available());
+  state_ = State::starting;
+}
+
+void PlaybackFeeder::fill(int16_t* out, size_t count) {
+  size_t waiting = ring_.available();
+  if (!playing_) {
+    if (waiting < cushion_) {
+      std::fill(out, out + count, int16_t{0});
+      silent_ += count;
+      return;
+    }
+    playing_ = true;
+  }
+  if (waiting > longestDelay_) {
+    skipped_ += ring_.discard(waiting - cushion_);
+    waiting = cushion_;
+  }
+  const SampleRing::ReadResult result = ring_.read(out, count);
+  skipped_ += result.lost;
+  if (result.delivered < count) {
+    std::fill(out + result.delivered, out + count, int16_t{0});
+    silent_ += count - result.delivered;
+    playing_ = false;
+  }
+}
+
+}  // namespace platform
