@@ -115,12 +115,14 @@ void DmaControllers::terminalCount(uint8_t channel) {
 }
 
 uint8_t DmaControllers::readPort(uint16_t port) {
+  if (accessHook_) accessHook_();
   if (port >= pageBase && port <= pageLast) return pages_[port - pageBase];
   if (port <= firstControllerLast) return readRegister(0, port);
   return readRegister(1, (port - secondControllerFirst) >> 1);
 }
 
 void DmaControllers::writePort(uint16_t port, uint8_t value) {
+  if (accessHook_) accessHook_();
   if (port >= pageBase && port <= pageLast) {
     pages_[port - pageBase] = value;
     for (uint8_t channel = 0; channel < channelCount; ++channel) {

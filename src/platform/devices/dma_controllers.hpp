@@ -24,6 +24,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "platform/machine/machine.hpp"
 
@@ -69,6 +71,10 @@ class DmaControllers {
   size_t transferToMemory(uint8_t channel, const uint8_t* bytes, size_t n);
   size_t transferFromMemory(uint8_t channel, uint8_t* bytes, size_t n);
 
+  // Run before every access to the controllers' ports: the device that uses a channel brings its transfer up
+  // to date first, so that a change of programming takes effect from that moment. One hook; empty to clear.
+  void setAccessHook(std::function<void()> hook) { accessHook_ = std::move(hook); }
+
   bool isMasked(uint8_t channel) const { return channels_[channel].masked; }
   const DmaChannelState& channel(uint8_t channel) const { return channels_[channel]; }
   // The physical address the channel's next unit goes to.
@@ -96,7 +102,8 @@ class DmaControllers {
   Machine& machine_;
   std::array<DmaChannelState, channelCount> channels_;
   std::array<Controller, 2> controllers_;
-  std::array<uint8_t, 16> pages_{};  // 0x80..0x8F: every page register, also the unused ones, holds its byte
+  std::array<uint8_t, 16> pages_{};
+  std::function<void()> accessHook_;  // 0x80..0x8F: every page register, also the unused ones, holds its byte
 };
 
 }  // namespace platform

@@ -36,6 +36,8 @@ SoundCard::SoundCard(Machine& machine, InterruptControllers& interrupts, DmaCont
     buffer->resize(chunkSamples);
   }
   bytes_.resize(chunkSamples * 2);
+  // Masking or reprogramming the channel acts from the moment of the access, not from the card's next event.
+  dma_.setAccessHook([this] { catchUp(); });
   const auto first = static_cast<uint16_t>(config_.basePort + firstPortOffset);
   const auto last = static_cast<uint16_t>(config_.basePort + lastPortOffset);
   machine_.ports().install(
@@ -48,6 +50,7 @@ SoundCard::SoundCard(Machine& machine, InterruptControllers& interrupts, DmaCont
 
 SoundCard::~SoundCard() {
   if (!config_.present) return;
+  dma_.setAccessHook({});
   cancelEvent(blockEvent_);
   cancelEvent(resetEvent_);
   machine_.ports().remove(static_cast<uint16_t>(config_.basePort + firstPortOffset),

@@ -20,8 +20,9 @@
 // period; auto-init goes on with the next block, single-cycle stops. A sample the DMA channel cannot take
 // or give (masked, programmed for the other direction, past its terminal count) is lost and counted.
 //
-// The stream is brought up to date lazily, at every port access, at every card event and when the host
-// asks (catchUp), so that nothing is computed for time that nobody looks at.
+// The stream is brought up to date lazily, at every access to the card's ports or the DMA controllers'
+// ports, at every card event and when the host asks (catchUp), so that nothing is computed for time that
+// nobody looks at.
 
 #include <cstdint>
 #include <deque>
