@@ -13,6 +13,10 @@ namespace {
 
 bool isPatternNumber(uint8_t n) { return n >= 1; }  // 1..255: every nonzero 8-bit value
 
+// Slot n is entry n-1. Every 8-bit number lands inside the tables: 0, which names no pattern, falls on entry 0
+// rather than before the table.
+size_t slotIndex(uint8_t n) { return static_cast<uint8_t>(n - 1) % patternCount; }
+
 }  // namespace
 
 PatternCatalogue makePatternCatalogue(bool hasMmx) {
@@ -26,19 +30,19 @@ PatternCatalogue makePatternCatalogue(bool hasMmx) {
 }
 
 PatternSlot& patternSlot(PatternCatalogue& catalogue, uint8_t patternNumber) {
-  return catalogue.slots[static_cast<uint8_t>(patternNumber - 1) % patternCount];
+  return catalogue.slots[slotIndex(patternNumber)];
 }
 
 const PatternSlot& patternSlot(const PatternCatalogue& catalogue, uint8_t patternNumber) {
-  return catalogue.slots[static_cast<uint8_t>(patternNumber - 1) % patternCount];
+  return catalogue.slots[slotIndex(patternNumber)];
 }
 
 CreatedText& createdText(PatternCatalogue& catalogue, uint8_t patternNumber) {
-  return catalogue.createdTexts[static_cast<uint8_t>(patternNumber - 1) % patternCount];
+  return catalogue.createdTexts[slotIndex(patternNumber)];
 }
 
 const CreatedText& createdText(const PatternCatalogue& catalogue, uint8_t patternNumber) {
-  return catalogue.createdTexts[static_cast<uint8_t>(patternNumber - 1) % patternCount];
+  return catalogue.createdTexts[slotIndex(patternNumber)];
 }
 
 PatternSlot defaultRemark(uint8_t patternNumber) {

@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios/bios.hpp"
+#include "platform/machine/machine.hpp"
+#include "storage/clock_stamps.hpp"
+#include "storage/file_names.hpp"
 #include "storage/scratch_directory.hpp"
+#include "storage/wav_files.hpp"
 
 namespace storage {
 namespace {
@@ -36,6 +41,12 @@ std::vector<uint8_t> foreignPatternFile(const std::string& created, const std::s
 std::string remarkText(const PatternCatalogue& catalogue, uint8_t n) {
   const PatternSlot& slot = patternSlot(catalogue, n);
   return std::string(slot.remarkText.begin(), slot.remarkText.end());
+}
+
+void setRemarkForTest(PatternSlot& slot, const std::string& remark) {
+  slot.remarkText.fill(0);
+  std::copy(remark.begin(), remark.end(), slot.remarkText.begin());
+  slot.remarkLength = static_cast<uint8_t>(remark.size());
 }
 
 class PatternCatalogueFiles : public ::testing::Test {
@@ -193,6 +204,36 @@ TEST_F(PatternCatalogueFiles, SaveRemarkFailsOnAWriteProtectedFileOrAFullDisk) {
   makeReadOnly(root / patternFile(4));
   EXPECT_FALSE(saveRemark(dos, catalogue, 4));
   EXPECT_EQ(readBytes(root / patternFile(4)), partly);
+}
+
+// The record action's path: a pattern recorded into an empty slot gets the slot's default remark and the
+// clock's creation stamp, passes the length test and loads back as it was written; a second recording into the
+// slot keeps the remark the slot had.
+TEST_F(PatternCatalogueFiles, ARecordedPatternLoadsBackWithItsStampAndRemark) {
+  platform::Machine machine{platform::ClockMode::virtualTime};
+  const platform::Bios bios{machine, platform::BiosOptions{true, platform::LocalDateTime{2001, 11, 20, 10, 12, 13}}};
+  std::filesystem::create_directory(root / "patterns");
+  const std::vector<uint8_t> recording(patternBufferBytes, 0x21);
+  std::array<uint8_t, 18> stamp = blankCreationStamp;
+  stampCreationDate(bios, stamp);
+
+  const PatternSlot& slot = patternSlot(catalogue, 12);
+  ASSERT_TRUE(writePatternFile(dos, patternFilePath(12), ConstPatternBufferBytes(recording.data(), recording.size()),
+                               stamp, slot.remarkLength, slot.remarkText));
+  ASSERT_TRUE(loadPatternSlot(dos, catalogue, 12));
+  EXPECT_EQ(std::string(createdText(catalogue, 12).begin(), createdText(catalogue, 12).end()), "10:12  20 Nov 2001");
+  EXPECT_EQ(remarkText(catalogue, 12), "Pattern-012" + std::string(21, '\0'));
+  EXPECT_EQ(patternSlot(catalogue, 12).remarkLength, 11);
+
+  setRemarkForTest(patternSlot(catalogue, 12), "Door bell");
+  machine.clock().advanceTo(125 * platform::nanosecondsPerSecond);
+  stampCreationDate(bios, stamp);
+  ASSERT_TRUE(writePatternFile(dos, patternFilePath(12), ConstPatternBufferBytes(recording.data(), recording.size()),
+                               stamp, slot.remarkLength, slot.remarkText));
+  ASSERT_TRUE(loadPatternSlot(dos, catalogue, 12));
+  EXPECT_EQ(std::string(createdText(catalogue, 12).begin(), createdText(catalogue, 12).end()), "10:14  20 Nov 2001");
+  EXPECT_EQ(remarkText(catalogue, 12), "Door bell" + std::string(23, '\0'));
+  EXPECT_EQ(patternSlot(catalogue, 12).remarkLength, 9);
 }
 
 }  // namespace
