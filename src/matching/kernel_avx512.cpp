@@ -31,11 +31,30 @@ __attribute__((target("avx512f,avx512vbmi2"))) inline __m512i shiftedWords(const
 }
 
 __attribute__((target("avx512f,avx512vpopcntdq"))) inline __m512i addCount(__m512i total, __m512i a, __m512i b) {
-  return _mm512_add_epi64(total, _mm512_popcnt_epi64(_mm512_and_si512(a, b)));
+  __m512i sum = _mm512_add_epi64(total, _mm512_popcnt_epi64(_mm512_and_si512(a, b)));
+  // Keeps each running count a register of its own: left free, g++ -O3 regroups the additions of a step into
+  // trees whose partial sums no longer fit the 32 registers and spills them to the stack.
+  asm("" : "+v"(sum));
+  return sum;
+}
+
+// One step of the tile: mask word j of each channel against the string's words j .. j + 3 (offsets a = 0..3).
+template <std::size_t Channels>
+__attribute__((target("avx512f,avx512vpopcntdq"))) inline void countStep(__m512i (&counts)[4][Channels],
+                                                                          const uint16_t* const* masks, std::size_t j,
+                                                                          __m512i t0, __m512i t1, __m512i t2,
+                                                                          __m512i t3) {
+  for (std::size_t k = 0; k < Channels; ++k) {
+    const __m512i m = _mm512_set1_epi64(static_cast<long long>(word64(masks[k], j)));
+    counts[0][k] = addCount(counts[0][k], t0, m);
+    counts[1][k] = addCount(counts[1][k], t1, m);
+    counts[2][k] = addCount(counts[2][k], t2, m);
+    counts[3][k] = addCount(counts[3][k], t3, m);
+  }
 }
 
 template <std::size_t Channels>
-__attribute__((target("avx512f,avx512vpopcntdq,avx512vbmi2"))) inline void countTile(
+__attribute__((target("avx512f,avx512vpopcntdq,avx512vbmi2"), noinline)) void countTile(
     const uint64_t* x, const uint16_t* const* masks, std::size_t words, __m512i shifts, ChannelVectors* figures) {
   __m512i counts[4][Channels];
   for (std::size_t a = 0; a < 4; ++a) {
@@ -43,21 +62,22 @@ __attribute__((target("avx512f,avx512vpopcntdq,avx512vbmi2"))) inline void count
       counts[a][k] = _mm512_setzero_si512();
     }
   }
+  // A record at a time (words is 4D): the window of shifted words slides without copies between registers.
   __m512i t0 = shiftedWords(x, 0, shifts);
   __m512i t1 = shiftedWords(x, 1, shifts);
   __m512i t2 = shiftedWords(x, 2, shifts);
-  for (std::size_t j = 0; j < words; ++j) {
+  for (std::size_t j = 0; j < words; j += 4) {
     const __m512i t3 = shiftedWords(x, j + 3, shifts);
-    for (std::size_t k = 0; k < Channels; ++k) {
-      const __m512i m = _mm512_set1_epi64(static_cast<long long>(word64(masks[k], j)));
-      counts[0][k] = addCount(counts[0][k], t0, m);
-      counts[1][k] = addCount(counts[1][k], t1, m);
-      counts[2][k] = addCount(counts[2][k], t2, m);
-      counts[3][k] = addCount(counts[3][k], t3, m);
-    }
-    t0 = t1;
-    t1 = t2;
-    t2 = t3;
+    countStep(counts, masks, j, t0, t1, t2, t3);
+    const __m512i t4 = shiftedWords(x, j + 4, shifts);
+    countStep(counts, masks, j + 1, t1, t2, t3, t4);
+    const __m512i t5 = shiftedWords(x, j + 5, shifts);
+    countStep(counts, masks, j + 2, t2, t3, t4, t5);
+    const __m512i t6 = shiftedWords(x, j + 6, shifts);
+    countStep(counts, masks, j + 3, t3, t4, t5, t6);
+    t0 = t4;
+    t1 = t5;
+    t2 = t6;
   }
   for (std::size_t k = 0; k < Channels; ++k) {
     for (std::size_t a = 0; a < 4; ++a) {
