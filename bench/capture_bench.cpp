@@ -16,7 +16,8 @@ void captureTenMinutes(benchmark::State& state) {
   uint64_t runs = 0;
   const auto began = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    const devices_test::CaptureRunResult result = devices_test::runComparisonCapture(seconds);
+    devices_test::KnownSource line;
+    const devices_test::CaptureRunResult result = devices_test::runComparisonCapture(seconds, line);
     if (result.mismatchedHalves != 0 || result.halves != seconds * 24) state.SkipWithError("capture went wrong");
     benchmark::DoNotOptimize(result.halves);
     ++runs;

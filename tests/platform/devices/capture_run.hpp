@@ -15,14 +15,14 @@ struct CaptureRunResult {
   uint64_t firstMismatch = 0;
   uint64_t lateInterrupts = 0;  // handler entered at another time than the end of its half
   uint64_t droppedSamples = 0;
-  uint64_t sourceSamplesRead = 0;
   uint64_t streamedSamples = 0;
 };
 
-inline CaptureRunResult runComparisonCapture(uint64_t seconds) {
+// `line` plays on Line-In from machine time 0; expected(k) is its sample k.
+template <class Expected>
+CaptureRunResult runComparisonCapture(uint64_t seconds, platform::AudioSource& line, Expected expected) {
   constexpr uint32_t half = 256;
   constexpr uint8_t cardVector = 0x0D;  // IRQ 5
-  KnownSource line;
   CardRig rig{platform::SoundCardConfig{.lineIn = &line}};
   Machine& machine = rig.machine;
   CaptureRunResult result;
@@ -41,7 +41,7 @@ inline CaptureRunResult runComparisonCapture(uint64_t seconds) {
     const uint64_t start = first + h * half;
     if (entered != platform::timeOfCount(start + half, platform::cardSampleRate)) ++result.lateInterrupts;
     for (uint32_t i = 0; i < half; ++i) {
-      if (block[i] != knownSample(start + i)) {
+      if (block[i] != expected(start + i)) {
         if (result.mismatchedHalves++ == 0) result.firstMismatch = h;
         break;
       }
@@ -65,9 +65,12 @@ inline CaptureRunResult runComparisonCapture(uint64_t seconds) {
   rig.writeDsp(0xD5);
   machine.out8(0xD4, 0x05);
   result.droppedSamples = rig.card->droppedSamples();
-  result.sourceSamplesRead = line.position();
   result.streamedSamples = rig.card->streamedSamples();
   return result;
+}
+
+inline CaptureRunResult runComparisonCapture(uint64_t seconds, KnownSource& line) {
+  return runComparisonCapture(seconds, line, knownSample);
 }
 
 }  // namespace devices_test
