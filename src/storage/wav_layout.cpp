@@ -19,8 +19,8 @@ constexpr std::array<uint8_t, Size> nulPadded(const std::array<uint8_t, N>& text
 }
 
 constexpr auto copyrightWording = textBytes("Copyright (C) 2024-2025 Orvanne Group.");
-constexpr auto artistWording = textBytes("Orvanne Group\r\ndev@orvanne.io");
-constexpr auto sourceWording = textBytes("Orvanne v6.1 sound pattern tool\r\nhttps://orvanne.io/patterns");
+constexpr auto artistWording = textBytes("Orvanne Group\r\nme@example.org");
+constexpr auto sourceWording = textBytes("Orvanne v6.1 sound pattern tool\r\nhttps://example.org/orvanne");
 static_assert(copyrightWording.size() == 38);
 static_assert(artistWording.size() == 13 + 2 + 14);
 static_assert(sourceWording.size() == 31 + 2 + 27);
