@@ -8,7 +8,7 @@ orvanne_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 orvanne_packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsndfile1-dev libsamplerate0-dev
+  libsdl2-dev libsndfile1-dev libsamplerate0-dev libpng-dev libfftw3-dev
 )
 
 orvanne_setup_packages() {
