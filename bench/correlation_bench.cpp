@@ -32,7 +32,7 @@ std::map<std::pair<int, int>, double> floorSeconds;  // per (n, D): seconds per 
 
 #if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx512f,avx512vpopcntdq"))) uint64_t floorAvx512(const uint64_t* words, int channels,
-                                                                          int records) {
+                                                                        int records) {
   const __m512i m0 = _mm512_set1_epi64(0x5555555555555555);
   const __m512i m1 = _mm512_set1_epi64(0x3333333333333333);
   const __m512i m2 = _mm512_set1_epi64(0x0F0F0F0F0F0F0F0F);
@@ -177,16 +177,15 @@ void correlationBenchmark(benchmark::State& state, int channels, int records, Co
 void registerAll() {
   for (const int n : channelCounts) {
     for (const int d : lengths) {
-      benchmark::RegisterBenchmark(("floor/n:" + std::to_string(n) + "/D:" + std::to_string(d)).c_str(),
-                                   floorBenchmark, n, d);
+      benchmark::RegisterBenchmark(("floor/n:" + std::to_string(n) + "/D:" + std::to_string(d)).c_str(), floorBenchmark,
+                                   n, d);
     }
   }
   for (const int n : channelCounts) {
     for (const int d : lengths) {
-      benchmark::RegisterBenchmark(("literal/n:" + std::to_string(n) + "/D:" + std::to_string(d)).c_str(),
-                                   [n, d](benchmark::State& state) {
-                                     correlationBenchmark(state, n, d, matching::correlateBlockLiteral);
-                                   });
+      benchmark::RegisterBenchmark(
+          ("literal/n:" + std::to_string(n) + "/D:" + std::to_string(d)).c_str(),
+          [n, d](benchmark::State& state) { correlationBenchmark(state, n, d, matching::correlateBlockLiteral); });
     }
   }
   for (const CorrelationKernel kernel : matching::allCorrelationKernels) {
@@ -197,7 +196,8 @@ void registerAll() {
     for (const int n : channelCounts) {
       for (const int d : lengths) {
         benchmark::RegisterBenchmark(
-            (name + "/n:" + std::to_string(n) + "/D:" + std::to_string(d)).c_str(), [kernel, n, d](benchmark::State& state) {
+            (name + "/n:" + std::to_string(n) + "/D:" + std::to_string(d)).c_str(),
+            [kernel, n, d](benchmark::State& state) {
               correlationBenchmark(state, n, d, [kernel](CorrelationState& s, uint8_t channels, uint16_t records) {
                 matching::correlateBlockMmxWith(kernel, s, channels, records);
               });
@@ -214,8 +214,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  benchmark::AddCustomContext("fastest_kernel", std::string(matching::correlationKernelName(
-                                                    matching::fastestCorrelationKernel())));
+  benchmark::AddCustomContext("fastest_kernel",
+                              std::string(matching::correlationKernelName(matching::fastestCorrelationKernel())));
   registerAll();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -18,9 +18,9 @@ inline constexpr std::size_t maxOrderedPatterns = 12;
 
 struct RunSettings {
   uint8_t signalSource = signalLineIn;
-  uint8_t inputVolume = 22;   // 5-bit mixer level, 0..31
-  uint8_t outputVolume = 22;  // 5-bit mixer level, 0..31
-  uint8_t threshold = 29;     // 0..54, the scale of the match level
+  uint8_t inputVolume = 22;      // 5-bit mixer level, 0..31
+  uint8_t outputVolume = 22;     // 5-bit mixer level, 0..31
+  uint8_t threshold = 29;        // 0..54, the scale of the match level
   uint16_t durationBlocks = 72;  // 48, 60 or 72 blocks of 256 samples: 2.0, 2.5 or 3.0 s
   uint8_t orderedCount = 0;
   std::array<uint8_t, maxOrderedPatterns> orderedPatterns{};  // in command-line order, duplicates as typed

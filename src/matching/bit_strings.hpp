@@ -11,7 +11,7 @@
 
 namespace matching {
 
-inline constexpr std::size_t recordWords = 16;     // 16-bit words in a 256-bit record
+inline constexpr std::size_t recordWords = 16;  // 16-bit words in a 256-bit record
 inline constexpr std::size_t recordBits = 256;
 inline constexpr std::size_t historyRecords = 72;  // 3.0 s of slope bits, the longest comparison
 inline constexpr std::size_t historyWords = historyRecords * recordWords;  // 1152

@@ -11,9 +11,9 @@
 
 namespace matching {
 
-inline constexpr std::size_t blockSamples = 256;        // 1/24 s at 6144 Hz
+inline constexpr std::size_t blockSamples = 256;          // 1/24 s at 6144 Hz
 inline constexpr std::size_t captureRingSamples = 18432;  // 3.0 s
-inline constexpr uint16_t blocksPerMean = 24;           // 6144 samples: the mean is renewed once a second
+inline constexpr uint16_t blocksPerMean = 24;             // 6144 samples: the mean is renewed once a second
 
 struct DcEstimate {
   int16_t captureMean = 0;  // subtracted from every incoming sample

@@ -11,9 +11,7 @@ namespace {
 
 constexpr std::size_t stringWords16 = recordWords + historyWords;
 
-std::size_t limitedRecords(uint16_t durationBlocks) {
-  return std::min<std::size_t>(durationBlocks, historyRecords);
-}
+std::size_t limitedRecords(uint16_t durationBlocks) { return std::min<std::size_t>(durationBlocks, historyRecords); }
 
 std::size_t limitedChannels(uint8_t channels) { return std::min<std::size_t>(channels, channelCount); }
 

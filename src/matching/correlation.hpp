@@ -14,10 +14,10 @@
 namespace matching {
 
 struct CorrelationState {
-  InputBits input;                                // BlockBits followed by the BitHistory
+  InputBits input;  // BlockBits followed by the BitHistory
   alignas(64) std::array<PatternMask, channelCount> masks{};
   MatchChannels channels{};
-  PopcountTable popcountTable{};                  // filled by buildPopcountTable before use
+  PopcountTable popcountTable{};  // filled by buildPopcountTable before use
 };
 
 // The plain path for channel 0: literally 256 one-bit shifts of BlockBits and the first D records, each

@@ -17,15 +17,16 @@ namespace {
 
 constexpr std::size_t byteCountDepth = 31;
 
-__attribute__((target("avx2"))) inline __m256i shiftedWords(const uint64_t* x, std::size_t w, __m256i right,
-                                                             __m256i left) {
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i shiftedWords(const uint64_t* x, std::size_t w,
+                                                                                   __m256i right, __m256i left) {
   const __m256i low = _mm256_srlv_epi64(_mm256_set1_epi64x(static_cast<long long>(x[w])), right);
   // A left shift by 64 gives 0 in every lane, which is what offset 0 needs.
   const __m256i high = _mm256_sllv_epi64(_mm256_set1_epi64x(static_cast<long long>(x[w + 1])), left);
   return _mm256_or_si256(low, high);
 }
 
-__attribute__((target("avx2"))) inline __m256i byteCounts(__m256i v, __m256i table, __m256i nibble) {
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i byteCounts(__m256i v, __m256i table,
+                                                                                 __m256i nibble) {
   const __m256i lowNibbles = _mm256_and_si256(v, nibble);
   const __m256i highNibbles = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
   return _mm256_add_epi8(_mm256_shuffle_epi8(table, lowNibbles), _mm256_shuffle_epi8(table, highNibbles));

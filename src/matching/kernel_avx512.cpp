@@ -24,13 +24,16 @@ struct ChannelVectors {
   __m512i max;
 };
 
-__attribute__((target("avx512f,avx512vbmi2"))) inline __m512i shiftedWords(const uint64_t* x, std::size_t w,
-                                                                             __m512i shifts) {
+[[gnu::always_inline]] __attribute__((target("avx512f,avx512vbmi2"))) inline __m512i shiftedWords(const uint64_t* x,
+                                                                                                  std::size_t w,
+                                                                                                  __m512i shifts) {
   return _mm512_shrdv_epi64(_mm512_set1_epi64(static_cast<long long>(x[w])),
                             _mm512_set1_epi64(static_cast<long long>(x[w + 1])), shifts);
 }
 
-__attribute__((target("avx512f,avx512vpopcntdq"))) inline __m512i addCount(__m512i total, __m512i a, __m512i b) {
+[[gnu::always_inline]] __attribute__((target("avx512f,avx512vpopcntdq"))) inline __m512i addCount(__m512i total,
+                                                                                                  __m512i a,
+                                                                                                  __m512i b) {
   __m512i sum = _mm512_add_epi64(total, _mm512_popcnt_epi64(_mm512_and_si512(a, b)));
   // Keeps each running count a register of its own: left free, g++ -O3 regroups the additions of a step into
   // trees whose partial sums no longer fit the 32 registers and spills them to the stack.
@@ -40,10 +43,9 @@ __attribute__((target("avx512f,avx512vpopcntdq"))) inline __m512i addCount(__m51
 
 // One step of the tile: mask word j of each channel against the string's words j .. j + 3 (offsets a = 0..3).
 template <std::size_t Channels>
-__attribute__((target("avx512f,avx512vpopcntdq"))) inline void countStep(__m512i (&counts)[4][Channels],
-                                                                          const uint16_t* const* masks, std::size_t j,
-                                                                          __m512i t0, __m512i t1, __m512i t2,
-                                                                          __m512i t3) {
+[[gnu::always_inline]] __attribute__((target("avx512f,avx512vpopcntdq"))) inline void countStep(
+    __m512i (&counts)[4][Channels], const uint16_t* const* masks, std::size_t j, __m512i t0, __m512i t1, __m512i t2,
+    __m512i t3) {
   for (std::size_t k = 0; k < Channels; ++k) {
     const __m512i m = _mm512_set1_epi64(static_cast<long long>(word64(masks[k], j)));
     counts[0][k] = addCount(counts[0][k], t0, m);
@@ -93,7 +95,7 @@ __attribute__((target("avx512f,avx512vpopcntdq,avx512vbmi2"), noinline)) void co
 }  // namespace
 
 __attribute__((target("avx512f,avx512vpopcntdq,avx512vbmi2"))) void correlateAvx512(const KernelJob& job,
-                                                                                     MatchChannels& channels) {
+                                                                                    MatchChannels& channels) {
   const std::size_t words = 4 * job.records;
   ChannelVectors figures[channelCount];
   for (ChannelVectors& f : figures) {

@@ -67,9 +67,7 @@ inline uint64_t shiftedWord(const uint64_t* string, std::size_t w, unsigned b) {
 
 }  // namespace
 
-void correlatePortable(const KernelJob& job, MatchChannels& channels) {
-  correlateWords(job, channels);
-}
+void correlatePortable(const KernelJob& job, MatchChannels& channels) { correlateWords(job, channels); }
 
 #if defined(__x86_64__) || defined(__i386__)
 

@@ -77,9 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{" /sl", true, source(signalLineIn)}, ParseCase{" /sM", true, source(signalMicrophone)},
         ParseCase{" /sX", false, {}}, ParseCase{" /s", false, {}},
         // Levels: one or two digits, a third digit and what follows up to the next slash ignored.
-        ParseCase{" /t54", true, threshold(54)}, ParseCase{" /t55", false, {}},
-        ParseCase{" /v31", true, volume(31)}, ParseCase{" /v32", false, {}}, ParseCase{" /v5", true, volume(5)},
-        ParseCase{" /v123", true, volume(12)}, ParseCase{" /v", false, {}}, ParseCase{" /vx5", false, {}},
+        ParseCase{" /t54", true, threshold(54)}, ParseCase{" /t55", false, {}}, ParseCase{" /v31", true, volume(31)},
+        ParseCase{" /v32", false, {}}, ParseCase{" /v5", true, volume(5)}, ParseCase{" /v123", true, volume(12)},
+        ParseCase{" /v", false, {}}, ParseCase{" /vx5", false, {}},
         ParseCase{" /o7", true, Expected{.outputVolume = 7}}, ParseCase{" /o40", false, {}},
         ParseCase{" /v1x/t3", true, Expected{.inputVolume = 1, .threshold = 3}},
         // Durations.
@@ -88,19 +88,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Ordered patterns: any one character separates, a fourth digit included.
         ParseCase{" /p3,1,3", true, ordered({3, 1, 3})}, ParseCase{" /p1 2;3", true, ordered({1, 2, 3})},
         ParseCase{" /p1,,2", true, ordered({1})}, ParseCase{" /p0", false, {}}, ParseCase{" /p256", false, {}},
-        ParseCase{" /p255", true, ordered({255})}, ParseCase{" /p", true, {}}, ParseCase{" /p1234", true, ordered({123})},
+        ParseCase{" /p255", true, ordered({255})}, ParseCase{" /p", true, {}},
+        ParseCase{" /p1234", true, ordered({123})},
         ParseCase{" /p1,2,3,4,5,6,7,8,9,10,11,12,13", true, ordered({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
-        ParseCase{" /p1,2,3,4,5,6,7,8,9,10,11,12,0", false, {}},
-        ParseCase{" /p9 /p4", true, ordered({9, 4})},
+        ParseCase{" /p1,2,3,4,5,6,7,8,9,10,11,12,0", false, {}}, ParseCase{" /p9 /p4", true, ordered({9, 4})},
         // The separator after a number is taken whatever it is, even a slash: the option after it is skipped.
-        ParseCase{" /p1/a", true, ordered({1})},
-        ParseCase{" /p1 /a", true, Expected{.ordered = {1}, .autoExit = 1}},
+        ParseCase{" /p1/a", true, ordered({1})}, ParseCase{" /p1 /a", true, Expected{.ordered = {1}, .autoExit = 1}},
         // Switches, text outside options, later options overriding earlier ones.
-        ParseCase{" /a /c /g /i", true, Expected{.checkFiles = 1, .autoExit = 1, .compareImmediately = 1,
-                                                 .scrollDiagrams = 0}},
+        ParseCase{" /a /c /g /i", true,
+                  Expected{.checkFiles = 1, .autoExit = 1, .compareImmediately = 1, .scrollDiagrams = 0}},
         ParseCase{" /aXYZ/c", true, Expected{.checkFiles = 1, .autoExit = 1}},
-        ParseCase{" junk /t10 junk /t20", true, threshold(20)},
-        ParseCase{" /sL /v22 /o22 /t29 /d30", true, {}}));
+        ParseCase{" junk /t10 junk /t20", true, threshold(20)}, ParseCase{" /sL /v22 /o22 /t29 /d30", true, {}}));
 
 TEST(IsOptionLetter, AcceptsTheTenLettersInEitherCase) {
   const std::string letters = "svotagipcd";
@@ -117,8 +115,9 @@ TEST(IsOptionLetter, AcceptsTheTenLettersInEitherCase) {
 TEST(UsageText, HasTheProgramsLineEnds) {
   const std::string_view text = UsageText;
   EXPECT_TRUE(text.starts_with("Valid command line options are:\r\n\n  /sL     - signal source: Line-In\r\n"));
-  EXPECT_TRUE(text.ends_with("\r\n\r\nDefault options are:\r\n"
-                             "  /sL /v22 /o22 /t29 /d30 /p1,2,.(first 12 existings patterns are ordered)\r\n"));
+  EXPECT_TRUE(
+      text.ends_with("\r\n\r\nDefault options are:\r\n"
+                     "  /sL /v22 /o22 /t29 /d30 /p1,2,.(first 12 existings patterns are ordered)\r\n"));
   EXPECT_NE(text.find("Microphone\r\n\n  /vXX    - input  signal volume  XX=[0..31]\r\n"), std::string_view::npos);
   // Every LF follows a CR except the two doubled ones; no line carries trailing blanks.
   int bareLineFeeds = 0;

@@ -84,8 +84,7 @@ TEST(CodeSlopeBits, ComparesAsUnsignedNumbers) {
       {1, -1, true},       // 1 to -1: rising
       {5, 5, false},       // equal neighbours never count
       {0xFFFB, -4, true},  // -5 to -4
-      {0x7FFF, -32768, true},
-      {0x8000, 32767, false},
+      {0x7FFF, -32768, true}, {0x8000, 32767, false},
   };
   for (const SlopeCase& c : cases) {
     SlopeState slope{c.previous};

@@ -62,13 +62,13 @@ struct MeetingCase {
 
 TEST_F(PlainCorrelation, BitsMoveUpOnePlacePerStep) {
   const std::vector<MeetingCase> cases = {
-      {true, 0, 0, 72, 1},         // the newest sample reaches history bit 0 at the last step
-      {true, 255, 255, 72, 1},     // the oldest sample reaches bit 255 at the last step
-      {true, 255, 0, 72, 1},       // and passes bit 0 at the first step
-      {true, 10, 11, 72, 0},       // a block bit never gets higher than its own index
-      {false, 0, 256, 72, 1},      // a history bit moves up by 256 places at most
+      {true, 0, 0, 72, 1},      // the newest sample reaches history bit 0 at the last step
+      {true, 255, 255, 72, 1},  // the oldest sample reaches bit 255 at the last step
+      {true, 255, 0, 72, 1},    // and passes bit 0 at the first step
+      {true, 10, 11, 72, 0},    // a block bit never gets higher than its own index
+      {false, 0, 256, 72, 1},   // a history bit moves up by 256 places at most
       {false, 0, 257, 72, 0},
-      {false, 100, 100, 72, 0},    // it has left its place after the first step
+      {false, 100, 100, 72, 0},  // it has left its place after the first step
       {false, 12000, 12001, 48, 1},
       {false, 12287, 12288, 48, 0},  // bit 12288 lies in record 48, which a 48-block comparison leaves out
       {false, 12287, 12288, 60, 1},

@@ -77,7 +77,11 @@ TEST_F(PreparePattern, AcceptsOnlyBalancedSlopeBits) {
       // last time at the fifth sample of its hold: with a final hold of 5, the last 64 of a triangle is bit 5.
       {"8731", {.squares = 1746, .longSquares = 483, .finalHold = 6}, 0, 8731, false, 0x08},
       {"8732", {.squares = 1746, .longSquares = 478, .bumps = 1, .finalHold = 6}, 0xFFFF, 8732, true, 0},
-      {"9699", {.squares = 1543, .longSquares = 3, .triangles = 198, .bumps = 2, .finalHold = 6}, 0xFFFF, 9699, true,
+      {"9699",
+       {.squares = 1543, .longSquares = 3, .triangles = 198, .bumps = 2, .finalHold = 6},
+       0xFFFF,
+       9699,
+       true,
        0},
       {"9700", {.squares = 1550, .longSquares = 1, .triangles = 195, .finalHold = 5}, 0xFFFF, 9700, false, 0x24},
   };
