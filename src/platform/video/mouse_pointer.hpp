@@ -8,8 +8,8 @@
 
 namespace platform {
 
-// Where the pointer is and whether it is shown. In the graphics mode x and y are pixels of the 640x480
-// screen; in the text mode they are the driver's text coordinates, 8 to a cell in both directions.
+// Where the pointer is and whether it is shown, in the mouse driver's 640x480 pixels in both modes; in the text
+// mode the pointer covers the cell under that point (80 cells across, 25 down the 480 lines).
 struct PointerOverlay {
   bool shown = false;
   int16_t x = 0;

@@ -24,8 +24,8 @@ void fill(Picture& picture, uint8_t colour) { std::fill(picture.pixels.begin(), 
 
 uint16_t pointerTextCell(const DisplayState& state, PointerOverlay pointer) {
   if (state.graphics || !pointer.shown || pointer.x < 0 || pointer.y < 0) return textCells;
-  const int column = pointer.x / 8;
-  const int row = pointer.y / 8;
+  const int column = pointer.x / textCellWidth;
+  const int row = pointer.y * textRows / graphicsPictureHeight;
   if (column >= textColumns || row >= textRows) return textCells;
   return static_cast<uint16_t>(row * textColumns + column);
 }
