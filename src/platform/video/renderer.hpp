@@ -10,6 +10,7 @@
 //   shown as steady) or 4..7; the hardware cursor as a steady bar on its scan lines.
 // - a blanked display (screen off, or the palette open to the processor) shows the overscan colour alone.
 
+#include <array>
 #include <cstdint>
 #include <span>
 

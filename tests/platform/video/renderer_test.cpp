@@ -2,6 +2,7 @@
 // screen with its cursor, the pointer, and the changed flag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 

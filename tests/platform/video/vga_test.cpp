@@ -2,6 +2,8 @@
 // address and the panning.
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "platform/machine/machine.hpp"

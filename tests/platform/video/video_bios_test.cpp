@@ -2,6 +2,8 @@
 // text screen read out at the end of a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
 #include <string>
 #include <string_view>
 

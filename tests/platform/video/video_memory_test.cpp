@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/machine/machine.hpp"
