@@ -29,38 +29,47 @@ void SampleRing::write(const int16_t* samples, size_t count) {
 
 SampleRing::ReadResult SampleRing::read(int16_t* out, size_t count) {
   ReadResult result;
+  uint64_t next = readIndex_.load(std::memory_order_relaxed);
   const uint64_t end = published_.load(std::memory_order_acquire);
-  if (end - readIndex_ > capacity()) {
-    result.lost = end - capacity() - readIndex_;
-    readIndex_ = end - capacity();
+  if (end - next > capacity()) {
+    result.lost = end - capacity() - next;
+    next = end - capacity();
   }
-  const size_t n = static_cast<size_t>(std::min<uint64_t>(count, end - readIndex_));
-  for (size_t i = 0; i < n; ++i) out[i] = slots_[(readIndex_ + i) & mask_].load(std::memory_order_relaxed);
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(count, end - next));
+  for (size_t i = 0; i < n; ++i) out[i] = slots_[(next + i) & mask_].load(std::memory_order_relaxed);
   // Pairs with the producer's fence: if a copied slot was already overwritten, the claim covering it is seen.
   std::atomic_thread_fence(std::memory_order_acquire);
   const uint64_t claimed = claimed_.load(std::memory_order_relaxed);
   size_t torn = 0;
-  if (claimed > capacity() && claimed - capacity() > readIndex_) {
-    torn = static_cast<size_t>(std::min<uint64_t>(n, claimed - capacity() - readIndex_));
+  if (claimed > capacity() && claimed - capacity() > next) {
+    torn = static_cast<size_t>(std::min<uint64_t>(n, claimed - capacity() - next));
   }
   if (torn > 0) std::copy(out + torn, out + n, out);
   result.delivered = n - torn;
   result.lost += torn;
-  readIndex_ += n;
+  readIndex_.store(next + n, std::memory_order_release);
   return result;
 }
 
 size_t SampleRing::available() const {
   const uint64_t end = published_.load(std::memory_order_acquire);
-  return static_cast<size_t>(std::min<uint64_t>(end - readIndex_, capacity()));
+  return static_cast<size_t>(std::min<uint64_t>(end - readIndex_.load(std::memory_order_relaxed), capacity()));
 }
 
 uint64_t SampleRing::discard(size_t count) {
   const uint64_t end = published_.load(std::memory_order_acquire);
-  const uint64_t before = readIndex_;
-  if (end - readIndex_ > capacity()) readIndex_ = end - capacity();
-  readIndex_ += std::min<uint64_t>(count, end - readIndex_);
-  return readIndex_ - before;
+  const uint64_t before = readIndex_.load(std::memory_order_relaxed);
+  uint64_t next = before;
+  if (end - next > capacity()) next = end - capacity();
+  next += std::min<uint64_t>(count, end - next);
+  readIndex_.store(next, std::memory_order_release);
+  return next - before;
+}
+
+size_t SampleRing::unread() const {
+  const uint64_t end = published_.load(std::memory_order_relaxed);
+  const uint64_t next = readIndex_.load(std::memory_order_acquire);
+  return static_cast<size_t>(std::min<uint64_t>(end - std::min(end, next), capacity()));
 }
 
 }  // namespace platform

@@ -39,6 +39,9 @@ class SampleRing {
   // Drops up to `count` of the oldest waiting samples; returns how many went (lost ones included).
   uint64_t discard(size_t count);
 
+  // Producer side: samples written and not yet read (at most the capacity), to wait for a ring to drain.
+  size_t unread() const;
+
  private:
   std::unique_ptr<std::atomic<int16_t>[]> slots_;
   size_t mask_;
@@ -46,7 +49,8 @@ class SampleRing {
   // last complete write ended. Only the producer writes them; both grow without wrapping (2^64 samples).
   alignas(64) std::atomic<uint64_t> claimed_{0};
   alignas(64) std::atomic<uint64_t> published_{0};
-  alignas(64) uint64_t readIndex_ = 0;  // consumer only
+  // Written only by the consumer; the producer reads it in unread().
+  alignas(64) std::atomic<uint64_t> readIndex_{0};
 };
 
 }  // namespace platform

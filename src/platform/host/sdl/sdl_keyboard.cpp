@@ -1,5 +1,7 @@
 #include "platform/host/sdl/sdl_keyboard.hpp"
 
+#include <SDL_keyboard.h>
+
 #include <string_view>
 
 #include "platform/host/cp866.hpp"
@@ -171,14 +173,16 @@ const LayoutFreeKey* layoutFreeKey(SDL_Scancode scancode) {
 
 }  // namespace
 
-uint8_t pcScanCode(SDL_Scancode scancode) {
+uint8_t pcScanCode(int sdlScancode) {
   for (const ScanEntry& entry : scanTable) {
-    if (entry.scancode == scancode) return entry.scanCode;
+    if (entry.scancode == sdlScancode) return entry.scanCode;
   }
   return 0;
 }
 
-std::optional<PcKey> SdlKeyboard::keyPressed(SDL_Scancode scancode, uint16_t modifiers) {
+std::optional<PcKey> SdlKeyboard::keyPressed(int sdlScancode, uint16_t modifiers) {
+  if (sdlScancode <= SDL_SCANCODE_UNKNOWN || sdlScancode >= SDL_NUM_SCANCODES) return std::nullopt;
+  const auto scancode = static_cast<SDL_Scancode>(sdlScancode);
   if (isModifierOrLock(scancode)) return std::nullopt;
   pendingScanCode_ = 0;
   textAnswered_ = true;

@@ -9,8 +9,6 @@
 // letters: the character is the text in CP866 (when CP866 has it), the scan code that of the key pressed.
 // Repeats of a held key come as further presses and texts, as the keyboard's typematic repeat would.
 
-#include <SDL_keyboard.h>
-
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -20,14 +18,14 @@
 
 namespace platform {
 
-// The PC scan code (set 1, as the BIOS reports it) of the key at an SDL scancode; 0 for keys a PC keyboard
-// does not have.
-uint8_t pcScanCode(SDL_Scancode scancode);
+// The PC scan code (set 1, as the BIOS reports it) of the key at an SDL scancode (SDL_Scancode); 0 for keys
+// a PC keyboard does not have.
+uint8_t pcScanCode(int sdlScancode);
 
 class SdlKeyboard {
  public:
-  // A key press: the pair it gives at once, if any. `modifiers` is SDL's KMOD_ mask at the press.
-  std::optional<PcKey> keyPressed(SDL_Scancode scancode, uint16_t modifiers);
+  // A key press (SDL_KEYDOWN's scancode and KMOD_ mask): the pair it gives at once, if any.
+  std::optional<PcKey> keyPressed(int sdlScancode, uint16_t modifiers);
   // Text typed (UTF-8): one pair for every character that CP866 has, in order.
   std::vector<PcKey> textTyped(std::string_view utf8);
 

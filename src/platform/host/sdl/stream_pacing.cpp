@@ -35,6 +35,7 @@ void CaptureReader::read(int16_t* out, size_t count) {
     std::fill(out + done, out + count, int16_t{0});
     dropped_ += count - done;
     state_ = State::priming;
+    cushion_ = std::min(largestCushion_, cushion_ + cushion_ / 2);
     return;
   }
   lowWater_ = std::min(lowWater_, ring_.available());
@@ -58,7 +59,7 @@ void CaptureReader::resume() {
 void PlaybackFeeder::fill(int16_t* out, size_t count) {
   size_t waiting = ring_.available();
   if (!playing_) {
-    if (waiting < cushion_) {
+    if (waiting < cushion_ && !draining_.load(std::memory_order_relaxed)) {
       std::fill(out, out + count, int16_t{0});
       silent_ += count;
       return;
@@ -74,7 +75,10 @@ void PlaybackFeeder::fill(int16_t* out, size_t count) {
   if (result.delivered < count) {
     std::fill(out + result.delivered, out + count, int16_t{0});
     silent_ += count - result.delivered;
-    playing_ = false;
+    if (!draining_.load(std::memory_order_relaxed)) {
+      playing_ = false;
+      cushion_ = std::min(largestCushion_, cushion_ + cushion_ / 2);
+    }
   }
 }
 

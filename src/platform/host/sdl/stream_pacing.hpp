@@ -4,6 +4,7 @@
 // device buffers stands between the two, so a burst that comes a little late does not leave a gap; the
 // cushion is kept small, so the latency stays that of a few buffers.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,7 +26,9 @@ class CaptureReader {
   // How many samples of reading form one window for the surplus.
   static constexpr uint64_t surplusWindow = 2 * 6144;
 
-  CaptureReader(SampleRing& ring, size_t cushion) : ring_(ring), cushion_(cushion) {}
+  // The cushion starts at `cushion` and grows by half after every underrun, up to `largestCushion`.
+  CaptureReader(SampleRing& ring, size_t cushion, size_t largestCushion)
+      : ring_(ring), cushion_(cushion), largestCushion_(largestCushion) {}
 
   // Always fills out[0..count).
   void read(int16_t* out, size_t count);
@@ -43,6 +46,7 @@ class CaptureReader {
 
   SampleRing& ring_;
   size_t cushion_;
+  size_t largestCushion_;
   State state_ = State::starting;
   uint64_t dropped_ = 0;
   size_t lowWater_ = SIZE_MAX;
@@ -51,26 +55,32 @@ class CaptureReader {
 
 // The playback side, in the device's callback: the device takes the card's samples from the ring.
 //
-// The device plays silence until a cushion is there, and again after it found the ring empty. When the card
-// has written much more than the cushion at once (the backlog of a program that was busy), the oldest
-// samples are passed over so that what is heard is never more than `longestDelay` behind.
+// The device plays silence until a cushion is there, and again after it found the ring empty; each time it
+// did, the cushion grows by half, up to `largestCushion`. When the card has written much more than the
+// cushion at once (the backlog of a program that was busy), the oldest samples are passed over so that what
+// is heard is never more than `longestDelay` behind.
 class PlaybackFeeder {
  public:
-  PlaybackFeeder(SampleRing& ring, size_t cushion, size_t longestDelay)
-      : ring_(ring), cushion_(cushion), longestDelay_(longestDelay) {}
+  PlaybackFeeder(SampleRing& ring, size_t cushion, size_t largestCushion, size_t longestDelay)
+      : ring_(ring), cushion_(cushion), largestCushion_(largestCushion), longestDelay_(longestDelay) {}
 
   // Always fills out[0..count).
   void fill(int16_t* out, size_t count);
+  // From the card's side at the end of the run: play what is there without waiting for a cushion.
+  void drain() { draining_.store(true, std::memory_order_relaxed); }
 
   // Read only on the callback's thread (or after the device is closed).
   uint64_t silentSamples() const { return silent_; }
   uint64_t skippedSamples() const { return skipped_; }
+  size_t cushion() const { return cushion_; }
 
  private:
   SampleRing& ring_;
   size_t cushion_;
+  size_t largestCushion_;
   size_t longestDelay_;
   bool playing_ = false;
+  std::atomic<bool> draining_{false};
   uint64_t silent_ = 0;
   uint64_t skipped_ = 0;
 };
