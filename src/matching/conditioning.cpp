@@ -56,10 +56,6 @@ void codeSlopeBits(std::span<const int16_t> samples, std::span<uint16_t> destina
 void conditionBlock(std::span<int16_t, blockSamples> block, ConditioningState& state, BlockBits& blockBits) {
   DcEstimate& dc = state.dcEstimate;
   CaptureRing& ring = state.captureRing;
-  // A corrupted position must not write outside the ring; it only ever holds multiples of 256 below 18432.
-  if (ring.ringPosition > captureRingSamples - blockSamples) {
-    ring.ringPosition = 0;
-  }
   for (std::size_t i = 0; i < blockSamples; ++i) {
     // The raw sample feeds the mean, so the estimate follows the true offset rather than the residue.
     dc.captureSum = static_cast<int32_t>(static_cast<uint32_t>(dc.captureSum) +

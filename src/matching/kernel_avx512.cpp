@@ -24,6 +24,7 @@ struct ChannelVectors {
   __m512i max;
 };
 
+// Word w of the string read from each lane's bit offset: the low 64 bits of (word w + 1 : word w) >> offset.
 [[gnu::always_inline]] __attribute__((target("avx512f,avx512vbmi2"))) inline __m512i shiftedWords(const uint64_t* x,
                                                                                                   std::size_t w,
                                                                                                   __m512i shifts) {
@@ -55,6 +56,7 @@ template <std::size_t Channels>
   }
 }
 
+// Out of line, so that the figures of all twelve channels stay in memory and leave the registers to the tile.
 template <std::size_t Channels>
 __attribute__((target("avx512f,avx512vpopcntdq,avx512vbmi2"), noinline)) void countTile(
     const uint64_t* x, const uint16_t* const* masks, std::size_t words, __m512i shifts, ChannelVectors* figures) {
@@ -64,7 +66,8 @@ __attribute__((target("avx512f,avx512vpopcntdq,avx512vbmi2"), noinline)) void co
       counts[a][k] = _mm512_setzero_si512();
     }
   }
-  // A record at a time (words is 4D): the window of shifted words slides without copies between registers.
+  // A record (four words) at a time, as words is 4D: the window of shifted words then moves on with three
+  // register copies a record instead of three a word.
   __m512i t0 = shiftedWords(x, 0, shifts);
   __m512i t1 = shiftedWords(x, 1, shifts);
   __m512i t2 = shiftedWords(x, 2, shifts);

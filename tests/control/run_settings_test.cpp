@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,7 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{" /a /c /g /i", true,
                   Expected{.checkFiles = 1, .autoExit = 1, .compareImmediately = 1, .scrollDiagrams = 0}},
         ParseCase{" /aXYZ/c", true, Expected{.checkFiles = 1, .autoExit = 1}},
-        ParseCase{" junk /t10 junk /t20", true, threshold(20)}, ParseCase{" /sL /v22 /o22 /t29 /d30", true, {}}));
+        ParseCase{" junk /t10 junk /t20", true, threshold(20)}, ParseCase{" /sL /v22 /o22 /t29 /d30", true, {}}),
+    [](const testing::TestParamInfo<ParseCase>& info) {
+      // The case's number and its tail, with every character that may not stand in a test name made "_".
+      std::string name = std::to_string(info.index) + "_";
+      for (const char c : info.param.tail) {
+        name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+      }
+      return name;
+    });
 
 TEST(IsOptionLetter, AcceptsTheTenLettersInEitherCase) {
   const std::string letters = "svotagipcd";
