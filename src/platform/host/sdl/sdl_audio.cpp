@@ -112,19 +112,17 @@ void SdlAudio::enrol(SdlAudioDevice* device) { devices_.push_back(device); }
 
 void SdlAudio::leave(SdlAudioDevice* device) { std::erase(devices_, device); }
 
-std::string audioDeviceListing() {
-  std::string reason;
-  if (!startAudioSubsystem(reason)) return "No audio devices: " + reason + "\n";
+std::string SdlAudio::listing() const {
   std::string text;
   const char* driver = SDL_GetCurrentAudioDriver();
   text += std::string("Audio system: ") + (driver != nullptr ? driver : "unknown") + "\n";
+  const AudioDeviceNames names = deviceNames();
   for (const bool capture : {true, false}) {
     text += capture ? "Capture devices (--line-in, --cd, --mic=device:NAME):\n" : "Playback devices:\n";
-    const std::vector<std::string> names = listedNames(capture);
-    if (names.empty()) text += "  (none)\n";
-    for (const std::string& name : names) text += "  " + name + "\n";
+    const std::vector<std::string>& list = capture ? names.capture : names.playback;
+    if (list.empty()) text += "  (none)\n";
+    for (const std::string& name : list) text += "  " + name + "\n";
   }
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return text;
 }
 

@@ -36,6 +36,8 @@ class SdlAudio : public std::enable_shared_from_this<SdlAudio> {
   SdlAudio& operator=(const SdlAudio&) = delete;
 
   AudioDeviceNames deviceNames() const;
+  // The text of --list-devices: the capture and the playback devices' names, one a line under a heading each.
+  std::string listing() const;
 
   // The capture device of that name (the default device for an empty name), ready to be read.
   std::unique_ptr<AudioSource> openCapture(const std::string& name, std::string& reason);
@@ -62,8 +64,5 @@ class SdlAudio : public std::enable_shared_from_this<SdlAudio> {
   std::vector<SdlAudioDevice*> devices_;
   std::chrono::steady_clock::time_point nextLook_{};
 };
-
-// The text of --list-devices: the capture and the playback devices' names, one a line under a heading each.
-std::string audioDeviceListing();
 
 }  // namespace platform
