@@ -1,0 +1,37 @@
+#pragma once
+// The Yes/No question of the pattern manager: a box of two buttons under the question, answered with the
+// keys or the mouse. Its state is `boxFlags`, shared with the mouse handler, which while the question is
+// open reports clicks on the two buttons only, as click bits.
+
+#include <cstdint>
+#include <optional>
+
+namespace control {
+
+// The bits of `boxFlags`.
+inline constexpr uint8_t boxOpen = 0x80;
+inline constexpr uint8_t boxYesClicked = 0x08;
+inline constexpr uint8_t boxNoClicked = 0x04;
+inline constexpr uint8_t boxFocusYes = 0x02;
+inline constexpr uint8_t boxFocusNo = 0x01;
+inline constexpr uint8_t boxOpenedFlags = boxOpen | boxFocusYes;  // 0x82
+
+enum class Answer : uint8_t { yes, no };
+
+// What a click or a key did to the open question: an answer, or whether the box must be drawn again with the
+// focus moved.
+struct QuestionStep {
+  std::optional<Answer> answer;
+  bool focusMoved = false;
+};
+
+inline bool focusOnYes(uint8_t boxFlags) { return (boxFlags & boxFocusYes) != 0; }
+
+// A click on the focused button answers with it; a click on the other one moves the focus there (both click
+// bits are cleared, so only a second click answers).
+QuestionStep questionClick(uint8_t& boxFlags);
+// Left or Right moves the focus; Esc and n/N answer No, y/Y answer Yes, Enter answers with the focused button;
+// every other key is ignored.
+QuestionStep questionKey(uint8_t& boxFlags, uint16_t key);
+
+}  // namespace control
