@@ -4,7 +4,10 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <ostream>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +105,15 @@ struct CardProbe {
   uint16_t probedBase;
   bool answers;
 };
+void PrintTo(const CardProbe& p, std::ostream* os) {
+  *os << (p.present ? "card at " : "no card at ") << std::hex << p.configuredBase << ", probed at " << p.probedBase;
+}
+
+std::string hex(uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%X", value);
+  return text;
+}
 
 class PcCardProbe : public ::testing::TestWithParam<CardProbe> {};
 
@@ -126,11 +138,11 @@ INSTANTIATE_TEST_SUITE_P(Bases, PcCardProbe,
                                            CardProbe{0x220, false, 0x220, false}),
                          [](const ::testing::TestParamInfo<CardProbe>& info) {
                            const CardProbe& p = info.param;
-                           return std::string(p.present ? "card" : "nocard") + std::to_string(p.configuredBase) +
-                                  "probed" + std::to_string(p.probedBase);
+                           return std::string(p.present ? "card" : "nocard") + hex(p.configuredBase) + "probed" +
+                                  hex(p.probedBase);
                          });
 
-TEST(Pc, TheCardStreamsToItsSinkFromItsSources) {
+TEST(Pc, TheCardHearsItsSourcesAndFeedsItsSinkEverySamplePeriod) {
   CountingSink sink;
   ConstantSource line;
   PcOptions options;
@@ -139,10 +151,19 @@ TEST(Pc, TheCardStreamsToItsSinkFromItsSources) {
   Pc pc(options);
   runFor(pc, nanosecondsPerSecond);
   pc.card().catchUp();
-  // Silence while nothing plays: the sink hears one sample per period, and the line is not routed to the
-  // output at power-on.
+  // Silence while nothing plays: at power-on the line reaches the output 76 dB down, below one step.
   ASSERT_EQ(sink.received.size(), cardSampleRate);
   EXPECT_EQ(std::count(sink.received.begin(), sink.received.end(), 0), static_cast<long>(cardSampleRate));
+
+  // Line and master at 0 dB: the line's samples pass to the output unchanged.
+  for (const uint8_t reg : {mixerMasterLeft, mixerMasterRight, mixerLineLeft, mixerLineRight}) {
+    pc.machine().out8(0x220 + SoundCard::mixerIndexPort, reg);
+    pc.machine().out8(0x220 + SoundCard::mixerDataPort, 0xF8);
+  }
+  runFor(pc, nanosecondsPerSecond);
+  pc.card().catchUp();
+  ASSERT_EQ(sink.received.size(), 2 * cardSampleRate);
+  EXPECT_EQ(sink.received.back(), 1000);
 }
 
 struct Features {
@@ -150,6 +171,7 @@ struct Features {
   bool mouse;
   bool mmx;
 };
+void PrintTo(const Features& f, std::ostream* os) { *os << f.vds << f.mouse << f.mmx; }
 
 class PcFeatures : public ::testing::TestWithParam<Features> {};
 

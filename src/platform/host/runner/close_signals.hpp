@@ -1,0 +1,17 @@
+#pragma once
+// SIGINT and SIGTERM as the host's close request. A signal handler may do almost nothing, so it only sets a
+// flag and writes one byte into a pipe; the run turns the flag into Machine::requestClose at its next poll
+// point, and a host sleeping in poll(2) watches the pipe, so a signal also ends a wait at once.
+
+namespace platform {
+
+// Installs the two handlers (once per process; later calls do nothing). They stay for the process's life.
+void installCloseSignals();
+
+// Whether a close signal arrived since the last call; also empties the wake-up pipe.
+bool takeCloseSignal();
+
+// The pipe's reading end, readable once a close signal arrived; -1 before installCloseSignals.
+int closeSignalWakeDescriptor();
+
+}  // namespace platform

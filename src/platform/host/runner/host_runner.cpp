@@ -1,0 +1,219 @@
+#include "platform/host/runner/host_runner.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/host/audio_endpoints.hpp"
+#include "platform/host/host_options.hpp"
+#include "platform/host/key_script.hpp"
+#include "platform/host/runner/close_signals.hpp"
+#include "platform/host/runner/headless_host.hpp"
+#include "platform/host/runner/raw_terminal.hpp"
+#include "platform/host/runner/screen_text.hpp"
+#include "platform/host/runner/script_player.hpp"
+#include "platform/host/runner/windowed_host.hpp"
+#include "platform/pc/pc.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr int badStartStatus = 2;
+
+void say(std::string_view message) {
+  std::fprintf(stderr, "orvanne: %.*s\n", static_cast<int>(message.size()), message.data());
+}
+
+// Machine time as the user typed it: whole seconds, or with the fraction's trailing zeros left off.
+std::string secondsText(Nanoseconds time) {
+  std::string text = std::to_string(time / nanosecondsPerSecond);
+  if (const Nanoseconds fraction = time % nanosecondsPerSecond; fraction != 0) {
+    std::string digits = std::to_string(fraction + nanosecondsPerSecond).substr(1);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    text += "." + digits;
+  }
+  return text;
+}
+
+PcOptions pcOptionsFor(const HostOptions& options, const AudioEndpoints& endpoints) {
+  PcOptions pc;
+  pc.clock = options.clock;
+  pc.card.present = options.cardPresent;
+  pc.card.basePort = options.cardBase;
+  pc.card.dspMajor = options.cardDspMajor;
+  pc.card.dspMinor = options.cardDspMinor;
+  pc.card.interruptSetup = options.cardIrqSetup;
+  pc.card.dmaSetup = options.cardDmaSetup;
+  pc.card.lineIn = endpoints.lineIn.get();
+  pc.card.cd = endpoints.cd.get();
+  pc.card.microphone = endpoints.mic.get();
+  pc.card.output = endpoints.output.get();
+  pc.virtualDmaServices = options.vds;
+  pc.mouse = options.mouse;
+  pc.mmx = options.mmx == MmxMode::automatic;
+  if (const std::optional<StartTime>& start = options.startTime) {
+    pc.startTime = LocalDateTime{start->year, start->month, start->day, start->hour, start->minute, start->second};
+  }
+  // DOS's current directory is where the user started the program.
+  pc.dosRoot = ".";
+  pc.diskQuota = options.diskQuota;
+  return pc;
+}
+
+// The link the machine sees: the run's own duties at every poll point, then the backend's input.
+class RunLink final : public HostLink {
+ public:
+  RunLink(Pc& pc, HostLink& backend) : pc_(pc), backend_(backend) {}
+
+  bool pollInput(Machine& machine) override {
+    bool happened = false;
+    if (takeCloseSignal()) {
+      machine.requestClose();
+      happened = true;
+    }
+    // The card's stream follows machine time even while the program leaves the card alone, so a capture
+    // device's samples are taken as they come and a playback device is fed as it plays.
+    pc_.card().catchUp();
+    return backend_.pollInput(machine) || happened;
+  }
+
+  void waitForInput(Machine& machine, Nanoseconds deadline) override { backend_.waitForInput(machine, deadline); }
+
+ private:
+  Pc& pc_;
+  HostLink& backend_;
+};
+
+// Everything a running program stands on; it lives until the process exits.
+struct Run {
+  WindowedAudio audio;
+  AudioEndpoints endpoints;
+  std::unique_ptr<Pc> pc;
+  std::unique_ptr<HostLink> backend;
+  std::unique_ptr<RunLink> link;
+  bool ending = false;
+};
+
+Run* activeRun = nullptr;
+
+// What the user should know about the run once it is over; nothing when all went well.
+void reportEnd(Run& run) {
+  struct Input {
+    const char* name;
+    const AudioSource* source;
+  };
+  const Input inputs[] = {{"Line-In", run.endpoints.lineIn.get()},
+                          {"CD", run.endpoints.cd.get()},
+                          {"Microphone", run.endpoints.mic.get()}};
+  for (const Input& input : inputs) {
+    const uint64_t dropped = input.source != nullptr ? input.source->droppedSamples() : 0;
+    if (dropped != 0) {
+      say(std::string(input.name) + ": " + std::to_string(dropped) +
+          " capture samples were lost (the audio device could not deliver them in time)");
+    }
+  }
+  if (const uint32_t keys = run.pc->bios().keysDropped(); keys != 0) {
+    say(std::to_string(keys) + (keys == 1 ? " key was" : " keys were") + " dropped: the keyboard buffer was full");
+  }
+}
+
+// The program's end (DOS function 4Ch). Machine::terminate exits with the code once this returns.
+void endRun(Run& run) {
+  // Once only: a second end from inside these steps would only exit.
+  if (run.ending) return;
+  run.ending = true;
+  run.pc->card().catchUp();
+  run.endpoints.output->finish();
+  restoreTerminal();
+  const std::string screen = textScreenForTerminal(run.pc->machine().memory());
+  std::fwrite(screen.data(), 1, screen.size(), stdout);
+  std::fflush(stdout);
+  reportEnd(run);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+int runHost(int argc, char** argv, ProgramEntry entry) {
+  const HostArguments arguments = parseHostArguments(argc, argv);
+  if (!arguments.ok) {
+    say(arguments.error);
+    return badStartStatus;
+  }
+  for (const std::string& notice : arguments.notices) say(notice);
+  const HostOptions& options = arguments.options;
+  if (options.help) {
+    std::fputs(hostOptionsHelp().c_str(), stdout);
+    return 0;
+  }
+  if (options.listDevices) {
+    std::string listing, reason;
+    if (!listAudioDevices(listing, reason)) {
+      say("--list-devices: " + reason);
+      return badStartStatus;
+    }
+    std::fputs(listing.c_str(), stdout);
+    return 0;
+  }
+
+  KeyScript script;
+  if (options.keysPath) {
+    KeyScriptResult loaded = loadKeyScript(*options.keysPath);
+    if (!loaded.ok) {
+      // One "FILE:LINE: what" line per bad line.
+      std::fputs(loaded.error.c_str(), stderr);
+      if (!loaded.error.empty() && loaded.error.back() != '\n') std::fputc('\n', stderr);
+      return badStartStatus;
+    }
+    script = std::move(loaded.script);
+  }
+
+  auto owned = std::make_unique<Run>();
+  Run& run = *owned;
+  run.audio = startWindowedAudio(options);
+  run.endpoints = openAudioEndpoints(options, run.audio.devices, [](std::string_view message) { say(message); });
+  if (!run.endpoints.ok) {
+    say(run.endpoints.error);
+    return badStartStatus;
+  }
+  for (const std::string& notice : run.endpoints.notices) say(notice);
+
+  run.pc = std::make_unique<Pc>(pcOptionsFor(options, run.endpoints));
+  Pc& pc = *run.pc;
+  Machine& machine = pc.machine();
+
+  if (!options.headless) {
+    std::string notice;
+    run.backend = openWindowedHost(pc, options, run.audio, notice);
+    if (!run.backend) say(notice);
+  }
+  if (!run.backend) {
+    const int terminal = enterRawTerminal(STDIN_FILENO) ? STDIN_FILENO : -1;
+    run.backend = std::make_unique<HeadlessHost>(pc, terminal);
+  }
+  // After the backend, so that the run's handlers are the ones in place whatever the backend set up.
+  installCloseSignals();
+  run.link = std::make_unique<RunLink>(pc, *run.backend);
+  machine.setHostLink(run.link.get());
+  machine.setTerminateHandler([&run](uint8_t) { endRun(run); });
+  // The process ends from inside the program, with the run still standing; it is never freed.
+  activeRun = owned.release();
+
+  scheduleKeyScript(pc, script);
+  if (options.maxRun) {
+    const Nanoseconds limit = *options.maxRun;
+    machine.clock().scheduleAt(limit, [&machine, limit] {
+      say("--max-run reached after " + secondsText(limit) + " s, closing");
+      machine.requestClose();
+    });
+  }
+
+  entry(pc, arguments.commandTail);
+  machine.terminate(0);
+}
+
+}  // namespace platform
