@@ -38,6 +38,8 @@ struct KeyCase {
   std::vector<PcKey> expected;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.what; }
+
 class PcKeyPairs : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(PcKeyPairs, AreThoseOfTheKeyboardBios) {

@@ -1,0 +1,308 @@
+// The audio devices through SDL's disk driver: a known signal captured from the "device" through the ring,
+// the card's ADC and its DMA into memory, as the program records; the card's output written to the playback
+// "device"; a device that goes and comes back; no audio system at all. The device path may resample, so the
+// signals are compared by their correlation, never byte for byte.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+#include "platform/host/audio_endpoints.hpp"
+#include "platform/host/scratch_directory.hpp"
+#include "platform/host/sdl/sdl_audio.hpp"
+#include "platform/host/sdl/sdl_capture.hpp"
+#include "platform/host/sdl/sdl_host.hpp"
+#include "platform/host/sdl/sdl_playback.hpp"
+#include "platform/host/sdl/sdl_test_environment.hpp"
+#include "platform/pc/pc.hpp"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One second of a rising chirp, 150 Hz to 2500 Hz: a sharp correlation peak, well inside the card's band.
+std::vector<int16_t> chirp() {
+  std::vector<int16_t> samples(cardSampleRate);
+  for (size_t k = 0; k < samples.size(); ++k) {
+    const double t = static_cast<double>(k) / cardSampleRate;
+    const double phase = 2 * std::numbers::pi * (150 * t + 0.5 * 2350 * t * t);
+    samples[k] = static_cast<int16_t>(std::lround(6000 * std::sin(phase)));
+  }
+  return samples;
+}
+
+void writeRaw(const std::string& path, const std::vector<int16_t>& samples) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+}
+
+std::vector<int16_t> readRaw(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+double energyOf(const std::vector<int16_t>& samples) {
+  double energy = 0;
+  for (const int16_t s : samples) energy += static_cast<double>(s) * s;
+  return energy;
+}
+
+// The best normalised correlation of `signal` anywhere in `recorded` (1 is the same shape at some delay).
+double bestCorrelation(const std::vector<int16_t>& recorded, const std::vector<int16_t>& signal) {
+  if (recorded.size() < signal.size()) return 0;
+  const double signalEnergy = energyOf(signal);
+  double best = 0;
+  for (size_t lag = 0; lag + signal.size() <= recorded.size(); ++lag) {
+    double product = 0;
+    double energy = 0;
+    for (size_t i = 0; i < signal.size(); ++i) {
+      const double r = recorded[lag + i];
+      product += r * signal[i];
+      energy += r * r;
+    }
+    if (energy > 0) best = std::max(best, product / std::sqrt(energy * signalEnergy));
+  }
+  return best;
+}
+
+struct AudioFixture : ::testing::Test {
+  testing::ScratchDirectory scratch;
+  std::string captureFile = scratch.file("capture.raw");
+  std::string playbackFile = scratch.file("playback.raw");
+  std::vector<std::string> notices;
+  std::shared_ptr<SdlAudio> audio;
+
+  void startAudio(const std::vector<int16_t>& captured, const std::string& delay = "") {
+    writeRaw(captureFile, captured);
+    testing::useDiskAudio(captureFile, playbackFile, delay);
+    std::string reason;
+    audio = SdlAudio::start([this](std::string_view message) { notices.emplace_back(message); }, reason);
+    ASSERT_TRUE(audio) << reason;
+  }
+};
+
+// The card's port sequences as the program writes them: DSP reset, mixer, 16-bit DMA, the DSP's commands.
+struct CardPorts {
+  Machine& machine;
+  uint16_t base = 0x220;
+  uint8_t in(uint16_t offset) { return machine.in8(static_cast<uint16_t>(base + offset)); }
+  void out(uint16_t offset, uint8_t value) { machine.out8(static_cast<uint16_t>(base + offset), value); }
+  bool resetDsp() {
+    out(0x6, 1);
+    for (int i = 0; i < 3; ++i) in(0x6);
+    out(0x6, 0);
+    for (int pass = 0; pass < 65536; ++pass) {
+      if ((in(0xE) & 0x80) != 0 && in(0xA) == 0xAA) return true;
+    }
+    return false;
+  }
+  void writeDsp(uint8_t value) {
+    while ((in(0xC) & 0x80) != 0) {
+    }
+    out(0xC, value);
+  }
+  void writeMixer(uint8_t index, uint8_t value) {
+    out(0x4, index);
+    out(0x5, value);
+  }
+  // Line-In alone into the ADC, its level and the input gain at 0 dB.
+  void lineInAtUnity() {
+    writeMixer(0x00, 0);
+    for (uint8_t reg : {0x3C, 0x3D, 0x3E}) writeMixer(reg, 0x18);
+    for (uint8_t reg : {0x36, 0x37, 0x38, 0x39, 0x3A}) writeMixer(reg, 31 * 8);
+    for (uint8_t reg : {0x3F, 0x40, 0x41, 0x42}) writeMixer(reg, 0);
+  }
+  // Channel 5, auto-init, writing to memory: mask, flip-flop, mode, address, page, count, unmask.
+  void programChannel5(uint32_t physical, uint32_t words) {
+    machine.out8(0xD4, 5);
+    machine.out8(0xD8, 0x54);
+    machine.out8(0xD6, 0x55);
+    machine.out8(0xC4, static_cast<uint8_t>((physical / 2) & 0xFF));
+    machine.out8(0xC4, static_cast<uint8_t>((physical / 2) >> 8));
+    machine.out8(DmaControllers::pagePorts[5], static_cast<uint8_t>(physical >> 16));
+    machine.out8(0xC6, static_cast<uint8_t>((words - 1) & 0xFF));
+    machine.out8(0xC6, static_cast<uint8_t>((words - 1) >> 8));
+    machine.out8(0xD4, 1);
+  }
+};
+
+TEST_F(AudioFixture, AKnownSignalReachesMemoryThroughTheCardAsTheProgramRecords) {
+  const std::vector<int16_t> signal = chirp();
+  std::vector<int16_t> file(cardSampleRate / 4, 0);  // a quarter second of silence, then the chirp
+  file.insert(file.end(), signal.begin(), signal.end());
+  startAudio(file);
+  std::string reason;
+  std::unique_ptr<AudioSource> line = audio->openCapture("", reason);
+  ASSERT_TRUE(line) << reason;
+
+  PcOptions options;
+  options.clock = ClockMode::real;
+  options.card.lineIn = line.get();
+  Pc pc(options);
+  Machine& machine = pc.machine();
+  CardPorts card{machine};
+  ASSERT_TRUE(card.resetDsp());
+  card.lineInAtUnity();
+
+  constexpr uint32_t half = 256;
+  const uint32_t buffer = machine.memory().place(2 * half * 2, 131072)->physical();
+  std::vector<int16_t> recorded;
+  uint64_t halves = 0;
+  machine.setVector(0x0D, [&] {  // IRQ 5
+    card.out(0x4, 0x82);
+    if ((card.in(0x5) & 0x02) != 0) card.in(0xF);
+    machine.out8(0x20, 0x20);
+    std::vector<int16_t> block(half);
+    machine.memory().copyOut(buffer + (halves % 2) * half * 2, block.data(), half * 2);
+    recorded.insert(recorded.end(), block.begin(), block.end());
+    ++halves;
+  });
+  machine.disableInterrupts();
+  card.programChannel5(buffer, 2 * half);
+  for (uint8_t byte : {0x42, 0x18, 0x00, 0xBE, 0x10, 0xFF, 0x00}) card.writeDsp(byte);  // 6144 Hz, 16-bit in
+  machine.out8(0x21, static_cast<uint8_t>(machine.in8(0x21) & ~0x20));
+  machine.enableInterrupts();
+
+  // Two seconds of machine time on the real clock: the device's pace.
+  while (recorded.size() < 2 * cardSampleRate) machine.idle();
+  card.writeDsp(0xD5);
+
+  const double correlation = bestCorrelation(recorded, signal);
+  EXPECT_GT(correlation, 0.9) << "samples dropped on the way: " << line->droppedSamples();
+  // The signal arrived once, not doubled or spread: about as much energy as it has.
+  EXPECT_GT(energyOf(recorded), 0.25 * energyOf(signal));
+  EXPECT_LT(energyOf(recorded), 4.0 * energyOf(signal));
+}
+
+TEST_F(AudioFixture, TheCardsOutputIsPlayedByThePlaybackDevice) {
+  startAudio({});
+  std::string reason;
+  std::unique_ptr<AudioSink> sink = audio->openPlayback(reason);
+  ASSERT_TRUE(sink) << reason;
+  // The card writes as machine time passes: here a block of 128 samples as each falls due on the real clock.
+  std::vector<int16_t> signal = chirp();
+  std::vector<int16_t> output(cardSampleRate / 8, 0);
+  output.insert(output.end(), signal.begin(), signal.end());
+  output.resize(output.size() + cardSampleRate / 8, 0);
+  const auto start = Clock::now();
+  for (size_t written = 0; written < output.size(); written += 128) {
+    std::this_thread::sleep_until(start + std::chrono::microseconds(written * 1'000'000 / cardSampleRate));
+    sink->write(output.data() + written, std::min<size_t>(128, output.size() - written));
+  }
+  sink->finish();
+  sink.reset();
+  const std::vector<int16_t> played = readRaw(playbackFile);
+  EXPECT_GT(bestCorrelation(played, signal), 0.95);
+}
+
+TEST_F(AudioFixture, ACaptureDeviceThatGoesIsSilenceWithOneNoticeAndIsOpenedWhenItComesBack) {
+  testing::useOffscreenVideo();
+  std::string notice;
+  std::unique_ptr<SdlHost> host = SdlHost::open(1, notice);
+  ASSERT_TRUE(host) << notice;
+  startAudio(std::vector<int16_t>(3 * cardSampleRate, 1000));
+  host->attachAudio(audio);
+  std::string reason;
+  std::unique_ptr<SdlCaptureSource> source = SdlCaptureSource::open(audio, "", reason);
+  ASSERT_TRUE(source) << reason;
+  Machine machine{ClockMode::virtualTime};
+
+  // Reads as the card makes them; true once the device's samples come through.
+  auto hearsTheDevice = [&](std::chrono::milliseconds within) {
+    const auto deadline = Clock::now() + within;
+    std::vector<int16_t> samples(64);
+    while (Clock::now() < deadline) {
+      source->read(samples.data(), samples.size());
+      if (std::any_of(samples.begin(), samples.end(), [](int16_t s) { return s != 0; })) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  auto sendDeviceEvent = [&](uint32_t type, uint32_t which) {
+    SDL_Event event{};
+    event.type = type;
+    event.adevice.which = which;
+    event.adevice.iscapture = 1;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    host->pollInput(machine);
+  };
+
+  ASSERT_TRUE(hearsTheDevice(std::chrono::seconds(2)));
+  const SDL_AudioDeviceID id = source->device().id();
+  sendDeviceEvent(SDL_AUDIODEVICEREMOVED, id);
+  sendDeviceEvent(SDL_AUDIODEVICEREMOVED, id);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], "the default capture device is gone: silence until it comes back");
+  EXPECT_FALSE(source->device().isOpen());
+  const uint64_t droppedBefore = source->droppedSamples();
+  // Within the second before the next look for the device, nothing of it comes through.
+  EXPECT_FALSE(hearsTheDevice(std::chrono::milliseconds(300)));
+  EXPECT_EQ(source->droppedSamples(), droppedBefore) << "a missing device is silence, not loss";
+
+  sendDeviceEvent(SDL_AUDIODEVICEADDED, 0);
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[1], "the default capture device is back");
+  EXPECT_TRUE(hearsTheDevice(std::chrono::seconds(2)));
+}
+
+TEST_F(AudioFixture, AProgramThatDoesNotPollLosesTheOldestSamplesCounted) {
+  // The disk device without its delay delivers as fast as it can: far more than the ring holds, at once.
+  startAudio(std::vector<int16_t>(cardSampleRate, 7), "0");
+  std::string reason;
+  std::unique_ptr<AudioSource> source = audio->openCapture("", reason);
+  ASSERT_TRUE(source) << reason;
+  std::vector<int16_t> samples(64);
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  do {
+    source->read(samples.data(), samples.size());  // until the cushion is there and the stream runs
+  } while (samples.back() != 7 && Clock::now() < deadline);
+  ASSERT_EQ(samples.back(), 7);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  source->read(samples.data(), samples.size());
+  EXPECT_GE(source->droppedSamples(), SdlCaptureSource::ringSamples);
+}
+
+TEST_F(AudioFixture, DevicesAreListedAndAnUnknownNameFallsBackToSilenceWithANotice) {
+  startAudio({});
+  const AudioDeviceNames names = audio->deviceNames();
+  ASSERT_FALSE(names.capture.empty());
+  ASSERT_FALSE(names.playback.empty());
+  const std::string listing = audio->listing();
+  for (const std::string& name : names.capture) EXPECT_NE(listing.find("  " + name + "\n"), std::string::npos);
+  for (const std::string& name : names.playback) EXPECT_NE(listing.find("  " + name + "\n"), std::string::npos);
+  // A device named on the command line opens by that name.
+  std::string reason;
+  EXPECT_TRUE(audio->openCapture(names.capture.front(), reason)) << reason;
+
+  HostOptions options;
+  options.mic = {AudioSourceKind::device, "no such microphone", false};
+  options.audioOut = {AudioSinkKind::systemDefault, ""};
+  AudioEndpoints endpoints = openAudioEndpoints(options, audio->devices(), {});
+  ASSERT_TRUE(endpoints.ok) << endpoints.error;
+  ASSERT_TRUE(endpoints.mic);
+  std::vector<int16_t> samples(16, -1);
+  endpoints.mic->read(samples.data(), samples.size());
+  EXPECT_EQ(samples, std::vector<int16_t>(16, 0));
+  ASSERT_EQ(endpoints.notices.size(), 1u);
+  EXPECT_NE(endpoints.notices[0].find("Microphone"), std::string::npos) << endpoints.notices[0];
+}
+
+TEST(SdlAudioStart, NoAudioSystemIsAReasonNotAFailure) {
+  ::setenv("SDL_AUDIODRIVER", "no-such-audio", 1);
+  std::string reason;
+  EXPECT_FALSE(SdlAudio::start({}, reason));
+  EXPECT_FALSE(reason.empty());
+}
+
+}  // namespace
+}  // namespace platform
