@@ -64,6 +64,20 @@ PcOptions pcOptionsFor(const HostOptions& options, const AudioEndpoints& endpoin
   return pc;
 }
 
+// A PC without the card has nothing to plug its inputs and output into: no device is opened for them (a
+// microphone would be taken for nothing, and its unread samples reported as lost). Files are still read and
+// written, so that a wrong path is the same error with or without the card.
+HostOptions audioOptionsFor(HostOptions options) {
+  if (options.cardPresent) return options;
+  for (AudioSourceChoice* choice : {&options.lineIn, &options.cd, &options.mic}) {
+    if (choice->kind == AudioSourceKind::systemDefault || choice->kind == AudioSourceKind::device) {
+      *choice = AudioSourceChoice{AudioSourceKind::silence, {}, false};
+    }
+  }
+  if (options.audioOut.kind == AudioSinkKind::systemDefault) options.audioOut = AudioSinkChoice{AudioSinkKind::none, {}};
+  return options;
+}
+
 // The link the machine sees: the run's own duties at every poll point, then the backend's input.
 class RunLink final : public HostLink {
  public:
@@ -174,8 +188,10 @@ int runHost(int argc, char** argv, ProgramEntry entry) {
 
   auto owned = std::make_unique<Run>();
   Run& run = *owned;
-  run.audio = startWindowedAudio(options);
-  run.endpoints = openAudioEndpoints(options, run.audio.devices, [](std::string_view message) { say(message); });
+  const HostOptions audioOptions = audioOptionsFor(options);
+  run.audio = startWindowedAudio(audioOptions);
+  run.endpoints =
+      openAudioEndpoints(audioOptions, run.audio.devices, [](std::string_view message) { say(message); });
   if (!run.endpoints.ok) {
     say(run.endpoints.error);
     return badStartStatus;

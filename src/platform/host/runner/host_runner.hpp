@@ -12,6 +12,10 @@
 // the end-of-run report (capture samples lost, keys dropped by a full keyboard buffer) written to standard
 // error when there is one, and the process exits with the return code.
 //
+//   int main(int argc, char** argv) {
+//     return platform::runHost(argc, argv, [](platform::Pc& pc, std::string_view commandTail) { ... });
+//   }
+//
 // The close request (SIGINT, SIGTERM, a quit in the key script, --max-run, a closed window) reaches the
 // program through vector 0x23 at its next poll point; until the program installs its own handler there, the
 // request ends the run as above with return code 0.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/support/run_child.hpp"
+#include "platform/host/runner/windowed_host.hpp"
 
 namespace platform {
 namespace {
@@ -87,6 +88,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadStart{"MissingLineInFile", {"--headless", "--clock=virtual", "--line-in=file:absent.wav"}, "",
                  {"orvanne: ", "absent.wav"}}),
     [](const ::testing::TestParamInfo<BadStart>& info) { return std::string(info.param.name); });
+
+TEST_F(RunnerRun, WithoutADisplayTheRunGoesOnHeadlessWithOneNotice) {
+  e2e::ChildOptions options;
+  // SDL finds no such video driver: no display can be opened.
+  options.environment = {{"SDL_VIDEODRIVER", "none-such"}};
+  const e2e::ChildRun child = run({"--clock=virtual", keys("0 key Enter\n0 key 5\n")}, options);
+  EXPECT_EQ(child.exitStatus, 5) << child.err;
+  EXPECT_EQ(child.out, probeScreen(""));
+  size_t notices = 0;
+  for (size_t at = child.err.find("orvanne: "); at != std::string::npos; at = child.err.find("orvanne: ", at + 1)) {
+    ++notices;
+  }
+  EXPECT_EQ(notices, 1u) << child.err;
+  const bool saysHeadless =
+      child.err.find("headless") != std::string::npos || child.err.find("without a window") != std::string::npos;
+  EXPECT_TRUE(saysHeadless) << child.err;
+}
+
+TEST_F(RunnerRun, InAWindowTheScriptDrivesTheRunAlike) {
+  if (!windowedHostBuilt()) GTEST_SKIP() << "this build has no SDL host";
+  e2e::ChildOptions options;
+  // SDL's offscreen driver: a real window and renderer without a display.
+  options.environment = {{"SDL_VIDEODRIVER", "offscreen"}};
+  const e2e::ChildRun child = run({"--clock=virtual", keys("0.5 text hi\n1 key Enter\n1.5 key 6\n")}, options);
+  EXPECT_EQ(child.exitStatus, 6) << child.err;
+  EXPECT_EQ(child.out, probeScreen("", "hi"));
+  EXPECT_EQ(child.err.find("orvanne: "), std::string::npos) << child.err;
+}
 
 TEST_F(RunnerRun, HelpListsTheHostOptionsAndEndsWith0) {
   const e2e::ChildRun child = run({"--help"});
@@ -195,6 +224,7 @@ TEST_F(RunnerRun, KeysFromATerminalInRawModeAndTheTerminalPutBack) {
   const e2e::ChildRun child = run({"--headless", "--clock=real", "--line-in=silence", "--cd=silence",
                                    "--mic=silence", "--audio-out=none", "--max-run=10"},
                                   options);
+  if (!child.started && child.err.rfind("pseudo-terminal", 0) == 0) GTEST_SKIP() << child.err;
   EXPECT_EQ(child.exitStatus, 4) << child.err;
   EXPECT_EQ(child.out, probeScreen("", "ab<48>Ж←"));
   EXPECT_EQ(child.terminalRestored, true);
