@@ -18,6 +18,7 @@ Program makeProgram(platform::Pc& pc) {
       .correlation = {},
       .pseudoRandom = {},
       .takenOver = TakeOver::nothing,
+      .ending = {},
   };
 }
 

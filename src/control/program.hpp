@@ -26,6 +26,17 @@ enum class TakeOver : uint8_t {
   cardSaved,   // vector and mixer saved: every ending restores them
 };
 
+// What the endings keep track of while one of them runs.
+struct EndingState {
+  // An ending's message stands and waits for a key: a close request then only finishes that ending.
+  uint8_t messageWaiting = 0;
+  // The file error exit runs: a file failure inside it (the log's Finish row on a close request) goes straight
+  // on to the restoring instead of starting it again.
+  uint8_t fatalErrorRunning = 0;
+  // The host's close request is being handled: no key will come, so no ending waits for one.
+  uint8_t closing = 0;
+};
+
 struct Program {
   platform::Pc& pc;
   matching::RunSettings settings;
@@ -53,6 +64,7 @@ struct Program {
   matching::PseudoRandomState pseudoRandom;
 
   TakeOver takenOver = TakeOver::nothing;
+  EndingState ending;
 };
 
 // A program state over a PC: defaults of the run settings, empty catalogue (as without MMX until start-up has
