@@ -141,7 +141,11 @@ void expectMovedByOneColumn(const platform::Picture& before, const platform::Pic
   for (uint16_t line = 0; line < diagramLines; ++line) {
     for (uint16_t x = 0; x + 1 < 640; ++x) {
       if (x == leftNewestColumn || x == halfDividerColumn) continue;
-      if (after.at(x, line) != before.at(x + 1, line)) ++differences;
+      if (after.at(x, line) != before.at(x + 1, line)) {
+        ++differences;
+        ADD_FAILURE() << "line " << line << " x " << x << " after " << int(after.at(x, line)) << " before "
+                      << int(before.at(x + 1, line));
+      }
     }
   }
   EXPECT_EQ(differences, 0);
