@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "card_rig.hpp"
@@ -79,16 +80,22 @@ TEST(MonitorCapture, AWaitingKeyIsPeekedIntoPendingEventAtTheNextFrameAndStaysIn
   EXPECT_EQ(rig.pc.bios().checkKeystroke(), std::optional<uint16_t>(0x1E61));
 }
 
+// The auto-init channel never masks itself: the pause masks the channel of the 16-bit path, which is the
+// 8-bit one on a card without a 16-bit channel.
 TEST(MonitorCapture, AfterPauseNoCardInterruptArrives) {
-  CardRig rig;
-  soundcard::startMonitorCapture(rig.machine, rig.state, rig.pc.bios());
-  runUntilHalves(rig, 3);
-  soundcard::pauseMonitor(rig.machine, rig.state);
-  EXPECT_TRUE(rig.pc.card().transferPaused());
-  EXPECT_TRUE(rig.pc.dma().isMasked(5));
-  rig.runFor(nanosecondsPerSecond);
-  EXPECT_EQ(rig.state.halfCounter, 3);
-  EXPECT_EQ(rig.pc.card().interruptStatus(), 0);
+  for (const auto& [dmaSetup, channel] : {std::pair<uint8_t, uint8_t>{0x22, 5}, std::pair<uint8_t, uint8_t>{0x02, 1}}) {
+    SCOPED_TRACE(testing::Message() << "DMA setup 0x" << std::hex << int{dmaSetup});
+    CardRig rig({.dmaSetup = dmaSetup});
+    soundcard::startMonitorCapture(rig.machine, rig.state, rig.pc.bios());
+    runUntilHalves(rig, 3);
+    EXPECT_FALSE(rig.pc.dma().isMasked(channel));
+    soundcard::pauseMonitor(rig.machine, rig.state);
+    EXPECT_TRUE(rig.pc.card().transferPaused());
+    EXPECT_TRUE(rig.pc.dma().isMasked(channel));
+    rig.runFor(nanosecondsPerSecond);
+    EXPECT_EQ(rig.state.halfCounter, 3);
+    EXPECT_EQ(rig.pc.card().interruptStatus(), 0);
+  }
 }
 
 // A half ends while the foreground works with the card's line about to be masked: the card holds that

@@ -94,7 +94,7 @@ TEST(Dsp, ResetFindsTheCardOnlyAtItsOwnPortAndItAnswersItsVersion) {
   EXPECT_EQ(soundcard::readDsp(pc.machine(), config), 5);
 }
 
-TEST(Dsp, ResetStopsARunningTransferAndWithdrawsItsInterrupt) {
+TEST(Dsp, ResetWithdrawsAPendingInterrupt) {
   CardRig rig;
   soundcard::writeDsp(rig.machine, rig.state.config, 0xF3);  // force a 16-bit interrupt
   EXPECT_NE(rig.pc.card().interruptStatus(), 0);
