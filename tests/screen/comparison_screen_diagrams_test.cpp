@@ -141,14 +141,11 @@ void expectMovedByOneColumn(const platform::Picture& before, const platform::Pic
   for (uint16_t line = 0; line < diagramLines; ++line) {
     for (uint16_t x = 0; x + 1 < 640; ++x) {
       if (x == leftNewestColumn || x == halfDividerColumn) continue;
-      if (after.at(x, line) != before.at(x + 1, line)) {
-        ++differences;
-        ADD_FAILURE() << "line " << line << " x " << x << " after " << int(after.at(x, line)) << " before "
-                      << int(before.at(x + 1, line));
-      }
+      if (after.at(x, line) != before.at(x + 1, line)) ++differences;
     }
   }
-  EXPECT_EQ(differences, 0);
+  EXPECT_EQ(differences, 0) << "the diagrams jumped";
+  differences = 0;
   for (uint16_t line = diagramLines; line < 480; ++line) {
     for (uint16_t x = 0; x < 640; ++x) {
       if (after.at(x, line) != before.at(x, line)) ++differences;
