@@ -136,6 +136,8 @@ bool SdlHost::handle(Machine& machine, const void* raw) {
       if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED) {
         redrawWanted_ = true;
       }
+      if (event.window.event == SDL_WINDOWEVENT_ENTER) pointerInside_ = true;
+      if (event.window.event == SDL_WINDOWEVENT_LEAVE) pointerInside_ = false;
       return false;
     case SDL_KEYDOWN: {
       const std::optional<PcKey> key = keyboard_.keyPressed(event.key.keysym.scancode, event.key.keysym.mod);
@@ -149,10 +151,15 @@ bool SdlHost::handle(Machine& machine, const void* raw) {
       }
       return !keys.empty();
     }
-    case SDL_MOUSEMOTION:
+    case SDL_MOUSEMOTION: {
+      // Motion comes while the pointer is over the window, or outside it while a button held it captured.
+      const WindowGeometry geometry = window_->geometry();
+      pointerInside_ = event.motion.x >= 0 && event.motion.y >= 0 && event.motion.x < geometry.windowWidth &&
+                       event.motion.y < geometry.windowHeight;
       if (mouse_ == nullptr) return false;
       pointerTo(event.motion.x, event.motion.y);
       return true;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       if (mouse_ == nullptr) return false;
@@ -186,7 +193,7 @@ void SdlHost::pointerPlacedByProgram(int16_t x, int16_t y) {
   // The driver is at (x, y) now; the host's pointer goes there too, but only while it is over the window:
   // a program never pulls the pointer away from another window.
   lastPointer_ = PicturePoint{x, y};
-  if (!window_->hasMouseFocus()) return;
+  if (!pointerInside_ && !window_->hasMouseFocus()) return;
   const PicturePoint pixel = fromScreen(x, y, window_->geometry());
   window_->movePointer(pixel.x, pixel.y);
 }

@@ -84,6 +84,7 @@ class SdlHost final : public HostLink {
   std::chrono::nanoseconds frameInterval_{16'666'667};
   TimePoint lastPresent_{};
   TimePoint lastPump_{};
+  bool pointerInside_ = false;  // the host's pointer is over the window, as its last motion said
   bool redrawWanted_ = false;
   uint64_t framesPresented_ = 0;
 };
