@@ -1,20 +1,15 @@
 #pragma once
 // The Yes/No question of the pattern manager: a box of two buttons under the question, answered with the
-// keys or the mouse. Its state is `boxFlags`, shared with the mouse handler, which while the question is
-// open reports clicks on the two buttons only, as click bits.
+// keys or the mouse. Its state is `boxFlags` (bits in screen/manager_zones.hpp), shared with the mouse
+// handler, which while the question is open reports clicks on the two buttons only, as click bits.
 
 #include <cstdint>
 #include <optional>
 
-namespace control {
+#include "control/program.hpp"
+#include "screen/manager_zones.hpp"
 
-// The bits of `boxFlags`.
-inline constexpr uint8_t boxOpen = 0x80;
-inline constexpr uint8_t boxYesClicked = 0x08;
-inline constexpr uint8_t boxNoClicked = 0x04;
-inline constexpr uint8_t boxFocusYes = 0x02;
-inline constexpr uint8_t boxFocusNo = 0x01;
-inline constexpr uint8_t boxOpenedFlags = boxOpen | boxFocusYes;  // 0x82
+namespace control {
 
 enum class Answer : uint8_t { yes, no };
 
@@ -25,7 +20,7 @@ struct QuestionStep {
   bool focusMoved = false;
 };
 
-inline bool focusOnYes(uint8_t boxFlags) { return (boxFlags & boxFocusYes) != 0; }
+inline bool focusOnYes(uint8_t boxFlags) { return (boxFlags & screen::box_flags::focusYes) != 0; }
 
 // A click on the focused button answers with it; a click on the other one moves the focus there (both click
 // bits are cleared, so only a second click answers).
@@ -33,5 +28,9 @@ QuestionStep questionClick(uint8_t& boxFlags);
 // Left or Right moves the focus; Esc and n/N answer No, y/Y answer Yes, Enter answers with the focused button;
 // every other key is ignored.
 QuestionStep questionKey(uint8_t& boxFlags, uint16_t key);
+
+// Shows the box at rows 45..47 from column 53 with the focus on Yes and waits for the answer. The caller has
+// written the question and blanks it afterwards. Keys the capture interrupt stored meanwhile are dropped.
+Answer askYesNo(Program& program);
 
 }  // namespace control

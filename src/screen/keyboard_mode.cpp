@@ -1,5 +1,8 @@
 #include "screen/keyboard_mode.hpp"
 
+#include "screen/colours.hpp"
+#include "screen/text_output.hpp"
+
 namespace screen {
 namespace {
 
@@ -38,6 +41,16 @@ uint8_t typedByte(KeyboardMode mode, uint8_t character) {
     return russianKeyMap[character - firstMappedKey];
   }
   return character;
+}
+
+void showKeyboardMode(const ScreenState& screen, KeyboardMode mode) {
+  writeText(screen, keyboardModeRow, keyboardModeColumn, colourGrey, "LAT/RUS {F9}");
+  writeText(screen, keyboardModeRow, keyboardModeColumn + 9, colourYellow, "F9");
+  if (mode == KeyboardMode::lat) {
+    writeText(screen, keyboardModeRow, keyboardModeColumn, colourWhite, "LAT");
+  } else {
+    writeText(screen, keyboardModeRow, keyboardModeColumn + 4, colourWhite, "RUS");
+  }
 }
 
 }  // namespace screen

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "screen/screen_state.hpp"
+
 namespace screen {
 
 enum class KeyboardMode : uint8_t { lat = 0, rus = 1 };
@@ -23,5 +25,12 @@ extern const RussianKeyMap russianKeyMap;
 // The byte a key character stores in `mode`: in RUS mode a character below 127 goes through the map; control
 // characters and characters of 127 and above (typed with Alt and the keypad, say) are stored as they are.
 uint8_t typedByte(KeyboardMode mode, uint8_t character);
+
+// The indicator of the editor at row 45: "LAT/RUS {F9}" from column 54 in light grey with its "F9" in yellow,
+// and the current mode's name over its half in white.
+inline constexpr uint8_t keyboardModeRow = 45;
+inline constexpr uint8_t keyboardModeColumn = 54;
+inline constexpr uint8_t keyboardModeWidth = 12;
+void showKeyboardMode(const ScreenState& screen, KeyboardMode mode);
 
 }  // namespace screen

@@ -5,6 +5,13 @@
 namespace control {
 namespace {
 
+using namespace screen::box_flags;
+constexpr uint8_t boxOpenedFlags = opening;
+constexpr uint8_t boxOpen = open;
+constexpr uint8_t boxFocusNo = focusNo;
+constexpr uint8_t boxNoClicked = noClicked;
+constexpr uint8_t boxYesClicked = yesClicked;
+
 constexpr uint16_t keyLeft = 0x4B00;
 constexpr uint16_t keyRight = 0x4D00;
 constexpr uint16_t keyEnter = 0x1C0D;
