@@ -44,6 +44,8 @@ PicturePoint fromScreen(int x, int y, const WindowGeometry& geometry) {
 
 std::unique_ptr<SdlHost> SdlHost::open(std::optional<uint32_t> scale, std::string& notice) {
   SDL_SetMainReady();
+  // SIGINT and SIGTERM belong to the runner, which turns them into the close request itself.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     notice = std::string("no display (") + SDL_GetError() + "): running without a window";
     return nullptr;
