@@ -1,0 +1,31 @@
+#pragma once
+// The coincidence lines on standard output, one per coincidence in time order: the file, the time in the file
+// (the end of the block), the pattern number, its remark and the level, as an aligned table, CSV or JSON.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "scan/scan_options.hpp"
+
+namespace scan {
+
+struct CoincidenceRow {
+  std::string file;
+  uint32_t block = 0;
+  uint8_t pattern = 0;
+  std::string remark;  // UTF-8
+  uint8_t level = 0;
+};
+
+struct ReportLayout {
+  ReportFormat format = ReportFormat::table;
+  std::size_t fileWidth = 4;  // the table's file column: the longest file name given
+};
+
+std::string reportHeader(const ReportLayout& layout);
+// rowIndex counts the rows written before, for the separators JSON needs.
+std::string reportRow(const ReportLayout& layout, const CoincidenceRow& row, std::size_t rowIndex);
+std::string reportFooter(const ReportLayout& layout, std::size_t rows);
+
+}  // namespace scan

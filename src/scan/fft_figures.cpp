@@ -1,0 +1,149 @@
+#include "scan/fft_figures.hpp"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace scan {
+
+namespace {
+
+// A pattern's transform starts on a 64-byte boundary, as the transforms' own buffers do.
+std::size_t spectrumStride(uint32_t fftSize) { return (fftSize / 2 + 1 + 3) / 4 * 4; }
+
+}  // namespace
+
+struct FftCorrelator {
+  uint32_t size = 0;
+  uint16_t durationBlocks = 0;
+  uint32_t segmentBlocks = 0;
+  std::size_t stride = 0;
+  std::size_t patterns = 0;
+  fftw_complex* spectra = nullptr;  // conjugated transforms of the masks, `stride` apart
+  fftw_plan forward = nullptr;
+  fftw_plan inverse = nullptr;
+};
+
+struct FftWorkspace {
+  double* string = nullptr;
+  fftw_complex* stringSpectrum = nullptr;
+  fftw_complex* product = nullptr;
+  double* counts = nullptr;
+};
+
+void FftCorrelatorDeleter::operator()(FftCorrelator* correlator) const {
+  if (correlator == nullptr) return;
+  if (correlator->forward != nullptr) fftw_destroy_plan(correlator->forward);
+  if (correlator->inverse != nullptr) fftw_destroy_plan(correlator->inverse);
+  fftw_free(correlator->spectra);
+  delete correlator;
+}
+
+void FftWorkspaceDeleter::operator()(FftWorkspace* workspace) const {
+  if (workspace == nullptr) return;
+  fftw_free(workspace->string);
+  fftw_free(workspace->stringSpectrum);
+  fftw_free(workspace->product);
+  fftw_free(workspace->counts);
+  delete workspace;
+}
+
+FftWorkspaceHandle makeFftWorkspace(const FftCorrelator& correlator) {
+  FftWorkspaceHandle workspace(new FftWorkspace);
+  workspace->string = fftw_alloc_real(correlator.size);
+  workspace->stringSpectrum = fftw_alloc_complex(correlator.stride);
+  workspace->product = fftw_alloc_complex(correlator.stride);
+  workspace->counts = fftw_alloc_real(correlator.size);
+  return workspace;
+}
+
+FftCorrelatorHandle makeFftCorrelator(std::span<const matching::PatternMask* const> masks, uint16_t durationBlocks,
+                                      uint32_t fftSize) {
+  FftCorrelatorHandle correlator(new FftCorrelator);
+  FftCorrelator& c = *correlator;
+  const uint32_t maskBits = matching::recordBits * std::min<uint32_t>(durationBlocks, matching::historyRecords);
+  c.size = fftSize;
+  c.durationBlocks = durationBlocks;
+  c.segmentBlocks = fftSize > maskBits ? (fftSize - maskBits + 1) / matching::recordBits : 0;
+  c.stride = spectrumStride(fftSize);
+  c.patterns = masks.size();
+  c.spectra = fftw_alloc_complex(c.stride * std::max<std::size_t>(c.patterns, 1));
+
+  // Estimated plans: measuring would take seconds of planning for a few percent, and an estimated plan is
+  // the same on every run.
+  const FftWorkspaceHandle scratch = makeFftWorkspace(c);
+  c.forward = fftw_plan_dft_r2c_1d(static_cast<int>(fftSize), scratch->string, scratch->stringSpectrum,
+                                   FFTW_ESTIMATE);
+  c.inverse = fftw_plan_dft_c2r_1d(static_cast<int>(fftSize), scratch->product, scratch->counts, FFTW_ESTIMATE);
+
+  for (std::size_t p = 0; p < c.patterns; ++p) {
+    double* bits = scratch->string;
+    std::fill(bits, bits + fftSize, 0.0);
+    for (uint32_t q = 0; q < maskBits; ++q) {
+      bits[q] = matching::stringBit(*masks[p], q) ? 1.0 : 0.0;
+    }
+    fftw_complex* spectrum = c.spectra + p * c.stride;
+    fftw_execute_dft_r2c(c.forward, bits, spectrum);
+    // A correlation, not a convolution: the string's transform is multiplied by the mask's conjugate.
+    for (std::size_t k = 0; k < fftSize / 2 + 1; ++k) spectrum[k][1] = -spectrum[k][1];
+  }
+  return correlator;
+}
+
+uint32_t fftSegmentBlocks(const FftCorrelator& correlator) { return correlator.segmentBlocks; }
+
+double fftFigures(const FftCorrelator& correlator, FftWorkspace& workspace, const ConditionedInput& input,
+                  uint32_t first, uint32_t count, uint16_t firstPattern, uint16_t patternCount,
+                  std::span<matching::MatchChannel> figures) {
+  const FftCorrelator& c = correlator;
+  const uint32_t n = c.size;
+  // Offsets run from the newest block of the range (the string starts with the newest block): block b's 256
+  // offsets begin at 256 (blocks - 1 - b).
+  const std::size_t origin = static_cast<std::size_t>(input.blocks - (first + count)) * matching::recordBits;
+  const std::size_t stringBits = input.bits.size() * 16;
+  double* x = workspace.string;
+  for (uint32_t i = 0; i < n; i += 16) {
+    const std::size_t at = origin + i;
+    const uint16_t word = at < stringBits ? input.bits[at / 16] : 0;
+    for (uint32_t t = 0; t < 16; ++t) x[i + t] = static_cast<double>((word >> t) & 1u);
+  }
+  fftw_execute_dft_r2c(c.forward, x, workspace.stringSpectrum);
+
+  const double scale = 1.0 / static_cast<double>(n);
+  double worst = 0.0;
+  const std::size_t bins = n / 2 + 1;
+  for (uint16_t j = 0; j < patternCount; ++j) {
+    const fftw_complex* mask = c.spectra + static_cast<std::size_t>(firstPattern + j) * c.stride;
+    const fftw_complex* s = workspace.stringSpectrum;
+    fftw_complex* product = workspace.product;
+    for (std::size_t k = 0; k < bins; ++k) {
+      product[k][0] = s[k][0] * mask[k][0] - s[k][1] * mask[k][1];
+      product[k][1] = s[k][0] * mask[k][1] + s[k][1] * mask[k][0];
+    }
+    fftw_execute_dft_c2r(c.inverse, product, workspace.counts);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t block = first + i;
+      const double* values = workspace.counts + (static_cast<std::size_t>(input.blocks - 1 - block) * 256 - origin);
+      uint32_t sum = 0;
+      uint16_t lowest = 65535;
+      uint16_t highest = 0;
+      for (int u = 0; u < 256; ++u) {
+        const double value = values[u] * scale;
+        const double rounded = std::floor(value + 0.5);
+        worst = std::max(worst, std::fabs(value - rounded));
+        const auto v = static_cast<uint16_t>(rounded);
+        sum += v;
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+      }
+      matching::MatchChannel& out = figures[static_cast<std::size_t>(i) * patternCount + j];
+      out.sumOfCounts = sum;
+      out.minCount = lowest;
+      out.maxCount = highest;
+    }
+  }
+  return worst;
+}
+
+}  // namespace scan

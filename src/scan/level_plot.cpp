@@ -1,0 +1,179 @@
+#include "scan/level_plot.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "data/program_font.hpp"
+#include "platform/host/cp866.hpp"
+#include "scan/text_formats.hpp"
+
+namespace scan {
+
+namespace {
+
+using namespace plot;
+
+constexpr uint32_t glyphWidth = 8;
+constexpr uint32_t glyphHeight = 10;
+
+void putPixel(IndexedPicture& picture, uint32_t x, uint32_t y, uint8_t colour) {
+  if (x < picture.width && y < picture.height) picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = colour;
+}
+
+// CP866 text in the program's 8x10 font, cut off at `limitX`.
+void drawText(IndexedPicture& picture, uint32_t x, uint32_t y, std::span<const uint8_t> text, uint8_t colour,
+              uint32_t limitX) {
+  for (const uint8_t character : text) {
+    if (x + glyphWidth > limitX) return;
+    for (uint32_t row = 0; row < glyphHeight; ++row) {
+      const uint8_t bits = screen::ProgramFont[character * glyphHeight + row];
+      for (uint32_t column = 0; column < glyphWidth; ++column) {
+        if ((bits & (0x80u >> column)) != 0) putPixel(picture, x + column, y + row, colour);
+      }
+    }
+    x += glyphWidth;
+  }
+}
+
+std::vector<uint8_t> asciiBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// A host file name in the program's character set, "?" for what it cannot show.
+std::vector<uint8_t> cp866Bytes(const std::string& utf8) {
+  std::vector<uint8_t> bytes;
+  const auto decoded = platform::decodeUtf8(utf8);
+  if (!decoded) {
+    for (const char c : utf8) bytes.push_back(static_cast<unsigned char>(c) < 0x80 ? static_cast<uint8_t>(c) : '?');
+    return bytes;
+  }
+  for (const char32_t c : *decoded) bytes.push_back(platform::unicodeToCp866(c).value_or('?'));
+  return bytes;
+}
+
+// "m:ss", or "h:mm:ss" from an hour on.
+std::string clockText(uint64_t seconds) {
+  std::array<char, 32> text{};
+  if (seconds < 3600) {
+    std::snprintf(text.data(), text.size(), "%u:%02u", static_cast<unsigned>(seconds / 60),
+                  static_cast<unsigned>(seconds % 60));
+  } else {
+    std::snprintf(text.data(), text.size(), "%u:%02u:%02u", static_cast<unsigned>(seconds / 3600),
+                  static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
+  }
+  return text.data();
+}
+
+// Column x shows blocks first(x) .. first(x + 1) - 1 of all recordings one after another.
+struct ColumnMap {
+  uint64_t blocks = 0;
+  uint32_t columns = 0;
+  uint64_t first(uint32_t x) const { return static_cast<uint64_t>(x) * blocks / columns; }
+  uint64_t end(uint32_t x) const { return std::max(first(x) + 1, first(x + 1)); }
+  // The first column whose blocks reach block g.
+  uint32_t columnOf(uint64_t g) const {
+    uint32_t x = static_cast<uint32_t>(g * columns / blocks);
+    while (x > 0 && first(x) > g) --x;
+    while (x + 1 < columns && end(x) <= g) ++x;
+    return x;
+  }
+};
+
+}  // namespace
+
+uint32_t plotColumns(uint64_t blocks) {
+  if (blocks == 0) return 1;
+  if (blocks > widestPlot) return widestPlot;
+  return static_cast<uint32_t>(blocks * (widestPlot / blocks));
+}
+
+IndexedPicture drawLevelPlot(std::span<const PlotPattern> patterns, std::span<const PlotTrack> tracks,
+                             uint8_t threshold, uint16_t durationBlocks) {
+  std::vector<uint64_t> trackStart;
+  uint64_t total = 0;
+  for (const PlotTrack& track : tracks) {
+    trackStart.push_back(total);
+    total += track.blocks;
+  }
+  const ColumnMap map{std::max<uint64_t>(total, 1), plotColumns(total)};
+
+  IndexedPicture picture;
+  picture.width = labelWidth + map.columns;
+  picture.height = headerHeight + static_cast<uint32_t>(patterns.size()) * bandHeight + footerHeight;
+  picture.pixels.assign(static_cast<std::size_t>(picture.width) * picture.height, background);
+
+  const std::string settings = "threshold " + std::to_string(threshold) + ", " +
+                               (durationBlocks == 48 ? "2.0" : durationBlocks == 60 ? "2.5" : "3.0") + " s";
+  drawText(picture, 4, 2, asciiBytes(settings), remarkColour, labelWidth);
+
+  // Which recording each column belongs to (the one its first block is in).
+  std::vector<std::size_t> trackOfColumn(map.columns, 0);
+  for (uint32_t x = 0, t = 0; x < map.columns; ++x) {
+    while (t + 1 < tracks.size() && map.first(x) >= trackStart[t + 1]) ++t;
+    trackOfColumn[x] = t;
+  }
+
+  for (std::size_t t = 0; t < tracks.size(); ++t) {
+    const PlotTrack& track = tracks[t];
+    if (track.blocks == 0) continue;
+    const uint32_t x0 = map.columnOf(trackStart[t]);
+    const uint32_t x1 = map.columnOf(trackStart[t] + track.blocks - 1) + 1;
+    drawText(picture, labelWidth + x0 + 2, 2, cp866Bytes(track.file), titleColour, labelWidth + x1);
+    if (t > 0) {
+      for (uint32_t y = headerHeight; y < picture.height - footerHeight; ++y) {
+        putPixel(picture, labelWidth + x0, y, frameColour);
+      }
+    }
+    // The time scale: a tick at least every 100 pixels on a round number of seconds.
+    static constexpr std::array<uint64_t, 15> steps{1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200,
+                                                   18000};
+    const double columnsPerSecond = static_cast<double>(map.columns) * 24.0 / static_cast<double>(map.blocks);
+    uint64_t step = steps.back();
+    for (const uint64_t s : steps) {
+      if (static_cast<double>(s) * columnsPerSecond >= 100.0) {
+        step = s;
+        break;
+      }
+    }
+    const uint32_t footer = picture.height - footerHeight;
+    for (uint64_t second = 0; second * 24 < track.blocks; second += step) {
+      const uint32_t x = labelWidth + map.columnOf(trackStart[t] + second * 24);
+      for (uint32_t y = footer; y < footer + 4; ++y) putPixel(picture, x, y, remarkColour);
+      drawText(picture, x + 2, footer + 5, asciiBytes(clockText(second)), remarkColour, labelWidth + x1);
+    }
+  }
+
+  for (std::size_t p = 0; p < patterns.size(); ++p) {
+    const uint32_t top = headerHeight + static_cast<uint32_t>(p) * bandHeight;
+    drawText(picture, 4, top + 4, asciiBytes(threeDigits(patterns[p].number)), markColour, labelWidth);
+    drawText(picture, 4 + 4 * glyphWidth, top + 4, patterns[p].remarkBytes, remarkColour, labelWidth);
+    for (uint32_t x = 0; x < picture.width; ++x) putPixel(picture, x, top + bandHeight - 1, frameColour);
+
+    std::vector<uint64_t> marks;
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+      for (const Coincidence& c : tracks[t].coincidences) {
+        if (c.channel == p) marks.push_back(trackStart[t] + c.block);
+      }
+    }
+    std::sort(marks.begin(), marks.end());
+
+    for (uint32_t x = 0; x < map.columns && !tracks.empty(); ++x) {
+      const PlotTrack& track = tracks[trackOfColumn[x]];
+      const uint64_t start = trackStart[trackOfColumn[x]];
+      uint8_t level = 0;
+      for (uint64_t g = map.first(x); g < map.end(x) && g < start + track.blocks; ++g) {
+        level = std::max(level, track.levels->level(static_cast<uint32_t>(g - start), static_cast<uint16_t>(p)));
+      }
+      const uint32_t px = labelWidth + x;
+      const uint8_t colour = level >= threshold ? highLevelColour : levelColour;
+      for (uint32_t v = 1; v <= level; ++v) putPixel(picture, px, top + baselineRow - v, colour);
+      if (x % 2 == 0 && level < threshold) putPixel(picture, px, top + baselineRow - threshold, thresholdColour);
+      const auto mark = std::lower_bound(marks.begin(), marks.end(), map.first(x));
+      if (mark != marks.end() && *mark < map.end(x)) {
+        for (uint32_t y = 1; y <= 4; ++y) putPixel(picture, px, top + y, markColour);
+      }
+    }
+  }
+  return picture;
+}
+
+}  // namespace scan

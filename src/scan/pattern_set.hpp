@@ -1,0 +1,46 @@
+#pragma once
+// The patterns a scan compares: read from the program's own pattern files through the program's catalogue and
+// file readers, and prepared exactly as the start of comparison mode prepares them, in ascending number order.
+// Unlike comparison mode, which stops at the first pattern it cannot accept, the scanner reports every refused
+// pattern and goes on with the others.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "matching/bit_strings.hpp"
+#include "matching/pattern_preparation.hpp"
+
+namespace scan {
+
+struct ScanPattern {
+  uint8_t number = 0;
+  std::string remark;                  // UTF-8
+  std::vector<uint8_t> remarkBytes;    // the remark as the file holds it, CP866, remarkLength bytes
+  matching::PatternMask mask{};
+  uint16_t balanceCount = 0;
+};
+
+enum class PatternProblemKind : uint8_t {
+  missing,     // named with --only, but no valid pattern file (absent, or not 37164 bytes long)
+  unreadable,  // listed by the catalogue, but its samples could not be read
+  refused,     // outside the acceptance window 8732..9699
+};
+
+struct PatternProblem {
+  uint8_t number = 0;
+  PatternProblemKind kind = PatternProblemKind::missing;
+  uint16_t balanceCount = 0;  // for a refused pattern
+};
+
+struct PatternSet {
+  bool ok = false;
+  std::string error;                     // when the directory itself is missing
+  std::vector<ScanPattern> patterns;     // accepted, ascending
+  std::vector<PatternProblem> problems;  // ascending
+};
+
+// `only` empty: every slot 1..255. The directory holds the files pattXXX.wav as the program writes them.
+PatternSet loadPatternSet(const std::string& directory, const std::vector<uint8_t>& only);
+
+}  // namespace scan

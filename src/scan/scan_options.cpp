@@ -1,0 +1,165 @@
+#include "scan/scan_options.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+namespace scan {
+
+namespace {
+
+std::optional<unsigned> parseNumber(std::string_view text, unsigned lowest, unsigned highest) {
+  unsigned value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || value < lowest || value > highest) return std::nullopt;
+  return value;
+}
+
+// "3,7,12": pattern numbers 1..255, in any order; each is compared once.
+std::optional<std::vector<uint8_t>> parsePatternList(std::string_view text) {
+  std::vector<uint8_t> numbers;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const std::optional<unsigned> number = parseNumber(text.substr(0, comma), 1, 255);
+    if (!number) return std::nullopt;
+    if (std::find(numbers.begin(), numbers.end(), *number) == numbers.end()) {
+      numbers.push_back(static_cast<uint8_t>(*number));
+    }
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return numbers;
+}
+
+std::optional<uint16_t> parseLength(std::string_view text) {
+  if (text == "2.0") return 48;
+  if (text == "2.5") return 60;
+  if (text == "3.0") return 72;
+  return std::nullopt;
+}
+
+std::optional<ReportFormat> parseFormat(std::string_view text) {
+  if (text == "table") return ReportFormat::table;
+  if (text == "csv") return ReportFormat::csv;
+  if (text == "json") return ReportFormat::json;
+  return std::nullopt;
+}
+
+std::optional<CorrelationMethod> parseMethod(std::string_view text) {
+  if (text == "auto") return CorrelationMethod::automatic;
+  if (text == "popcount") return CorrelationMethod::popcount;
+  if (text == "fft") return CorrelationMethod::fft;
+  return std::nullopt;
+}
+
+ParsedOptions failure(std::string error) {
+  ParsedOptions parsed;
+  parsed.error = std::move(error);
+  return parsed;
+}
+
+}  // namespace
+
+ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
+  ParsedOptions parsed;
+  ScanOptions& o = parsed.options;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnded || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
+      o.files.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    const bool flag = name == "--first" || name == "--help" || name == "--timing";
+    if (flag) {
+      if (equals != std::string::npos) return failure(name + " takes no value");
+      if (name == "--first") o.first = true;
+      if (name == "--help") o.help = true;
+      if (name == "--timing") o.timing = true;
+      continue;
+    }
+    std::string value;
+    if (equals != std::string::npos) {
+      value = argument.substr(equals + 1);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else {
+      return failure(name + " needs a value");
+    }
+
+    if (name == "--patterns") {
+      if (value.empty()) return failure("--patterns needs a directory");
+      o.patternsDirectory = value;
+    } else if (name == "--only") {
+      const auto list = parsePatternList(value);
+      if (!list) return failure("--only takes pattern numbers 1..255 separated by commas, not \"" + value + "\"");
+      o.only = *list;
+    } else if (name == "--length") {
+      const auto length = parseLength(value);
+      if (!length) return failure("--length is 2.0, 2.5 or 3.0, not \"" + value + "\"");
+      o.durationBlocks = *length;
+    } else if (name == "--threshold") {
+      const auto threshold = parseNumber(value, 0, 54);
+      if (!threshold) return failure("--threshold is a level 0..54, not \"" + value + "\"");
+      o.threshold = static_cast<uint8_t>(*threshold);
+    } else if (name == "--format") {
+      const auto format = parseFormat(value);
+      if (!format) return failure("--format is table, csv or json, not \"" + value + "\"");
+      o.format = *format;
+    } else if (name == "--levels") {
+      if (value.empty()) return failure("--levels needs a file name");
+      o.levelsFile = value;
+    } else if (name == "--plot") {
+      if (value.empty()) return failure("--plot needs a file name");
+      o.plotFile = value;
+    } else if (name == "--check-files") {
+      if (value.empty()) return failure("--check-files needs a directory");
+      o.checkFilesDirectory = value;
+    } else if (name == "--threads") {
+      const auto threads = parseNumber(value, 1, 1024);
+      if (!threads) return failure("--threads is a number 1..1024, not \"" + value + "\"");
+      o.threads = *threads;
+    } else if (name == "--method") {
+      const auto method = parseMethod(value);
+      if (!method) return failure("--method is auto, popcount or fft, not \"" + value + "\"");
+      o.method = *method;
+    } else {
+      return failure("unknown option " + name);
+    }
+  }
+  if (!o.help && o.files.empty()) return failure("no sound file given");
+  parsed.ok = true;
+  return parsed;
+}
+
+const char* scanUsage() {
+  return "Usage: orvanne-scan [options] FILE...\n"
+         "Listens to sound files with the detector of comparison mode and prints every coincidence.\n"
+         "\n"
+         "  --patterns DIR       the pattern files pattXXX.wav (default: patterns)\n"
+         "  --only N,N,...       compare only these pattern numbers (default: all, up to 255)\n"
+         "  --length 2.0|2.5|3.0 seconds of each pattern compared (default: 3.0)\n"
+         "  --threshold N        coincidence level 0..54 (default: 29)\n"
+         "  --format table|csv|json\n"
+         "                       how the coincidences are printed (default: table)\n"
+         "  --levels FILE.csv    write the level of every pattern for every block\n"
+         "  --plot FILE.png      draw the levels over time, one band per pattern\n"
+         "  --check-files DIR    save the 3.0 s before each coincidence as a check file\n"
+         "  --first              stop at the first coincidence; its pattern number is the exit status\n"
+         "  --threads N          correlation threads (default: one per processor)\n"
+         "  --method auto|popcount|fft\n"
+         "                       how the correlation is computed; the results are the same\n"
+         "  --timing             report decoding and correlation times on standard error\n"
+         "  --help               this text\n"
+         "\n"
+         "Exit status: 0, the pattern number with --first, 2 for bad options or unreadable files.\n";
+}
+
+}  // namespace scan

@@ -1,0 +1,28 @@
+#pragma once
+// The small texts every output of the scanner shares: times in the recording, pattern numbers, and the quoting
+// that CSV and JSON need.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace scan {
+
+// The end of block `block` in seconds with milliseconds ("1.042"): block b ends at sample 256 (b + 1), and
+// 6144 samples make a second, rounded to the nearest millisecond.
+std::string blockEndTime(uint32_t block);
+
+// Milliseconds from the recording's start to the end of block `block`.
+uint64_t blockEndMilliseconds(uint32_t block);
+
+// A pattern number as the program writes it in names and texts: three digits with leading zeros.
+std::string threeDigits(uint8_t number);
+
+// One CSV field: quoted (quotes doubled) when it holds a comma, a quote or a line break, else as it is.
+std::string csvField(std::string_view text);
+
+// A JSON string literal. Bytes that are not well-formed UTF-8 (a host file name may hold any bytes) become
+// U+FFFD, so that the output always parses.
+std::string jsonString(std::string_view text);
+
+}  // namespace scan
