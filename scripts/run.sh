@@ -5,7 +5,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 orvanne_setup_packages
 build="$orvanne_root/build/release"
-orvanne_build "$build" -DCMAKE_BUILD_TYPE=Release
+orvanne_build "$build" -DCMAKE_BUILD_TYPE=Release -DORVANNE_TESTS=OFF
 
 if [ -x "$build/src/control/orvanne" ]; then
   exec "$build/src/control/orvanne" "$@"

@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 orvanne_setup_packages
 # The Release build (the program and the benchmarks) shows warnings; the tested build makes them errors, since
 # g++ 12 reports false positives (restrict, maybe-uninitialized) only at -O3.
-orvanne_build "$orvanne_root/build/release" -DCMAKE_BUILD_TYPE=Release
+orvanne_build "$orvanne_root/build/release" -DCMAKE_BUILD_TYPE=Release -DORVANNE_TESTS=OFF
 orvanne_build "$orvanne_root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANNE_SANITIZE=ON \
   -DORVANNE_WERROR=ON -DORVANNE_BENCHMARKS=OFF
 
