@@ -18,7 +18,6 @@ bool CaptureReader::primed() {
 }
 
 void CaptureReader::read(int16_t* out, size_t count) {
-  size_t done = 0;
   if ((state_ == State::starting || state_ == State::priming) && !primed()) {
     if (state_ == State::priming) dropped_ += count;
     std::fill(out, out + count, int16_t{0});
@@ -30,7 +29,7 @@ void CaptureReader::read(int16_t* out, size_t count) {
   }
   const SampleRing::ReadResult result = ring_.read(out, count);
   dropped_ += result.lost;
-  done = result.delivered;
+  const size_t done = result.delivered;
   if (done < count) {
     std::fill(out + done, out + count, int16_t{0});
     dropped_ += count - done;
