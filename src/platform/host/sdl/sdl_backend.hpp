@@ -24,7 +24,8 @@ bool listSdlAudioDevices(std::string& listing, std::string& reason);
 // The window for the PC: its display (the picture the VGA shows, the mouse pointer over it, the text screen
 // in the program's font), its keyboard into the BIOS's buffer, its mouse into the mouse driver, the window's
 // close as the close request. `audio` (may be empty) hears of devices that are unplugged and plugged in.
-// Nothing, with a notice for standard error, when no display can be opened: the run goes on headless.
+// Nothing, with a notice for standard error, when no display can be opened: the run goes on headless. The PC
+// must outlive the window.
 std::unique_ptr<HostLink> openSdlWindow(Pc& pc, const HostOptions& options, std::shared_ptr<SdlAudio> audio,
                                         std::string& notice);
 
