@@ -17,6 +17,7 @@ Program makeProgram(platform::Pc& pc) {
       .conditioning = {},
       .correlation = {},
       .pseudoRandom = {},
+      .comparison = {},
       .takenOver = TakeOver::nothing,
       .ending = {},
   };

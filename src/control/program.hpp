@@ -9,6 +9,7 @@
 #include "control/pattern_manager.hpp"
 #include "control/performance_table.hpp"
 #include "matching/conditioning.hpp"
+#include "matching/comparison_state.hpp"
 #include "matching/correlation.hpp"
 #include "matching/pseudo_random.hpp"
 #include "matching/run_settings.hpp"
@@ -62,6 +63,8 @@ struct Program {
   matching::ConditioningState conditioning;
   matching::CorrelationState correlation;
   matching::PseudoRandomState pseudoRandom;
+  // Comparison mode's own state; the diagrams' position runs on from one comparison run to the next.
+  matching::ComparisonState comparison;
 
   TakeOver takenOver = TakeOver::nothing;
   EndingState ending;
