@@ -36,7 +36,7 @@
 #include "storage/pattern_catalogue.hpp"
 #include "storage/wav_layout.hpp"
 
-namespace control::testing {
+namespace control::manager_rig {
 
 struct ProgramEnded {
   uint8_t code = 0;
@@ -132,8 +132,13 @@ class ManagerRig {
   }
 
   // A file of the pattern's length with a creation stamp and a remark, as a recording leaves it.
-  void placePattern(int n, std::string_view remark = {}) {
+  void placePattern(int n, std::string_view remark = {}, const std::function<int16_t(int)>& sample = {}) {
     std::vector<uint8_t> bytes(storage::wavFileLength, 0);
+    for (int i = 0; sample && i < static_cast<int>(storage::wavSampleCount); ++i) {
+      const auto value = static_cast<uint16_t>(sample(i));
+      bytes[storage::wavHeaderSize + 2 * i] = static_cast<uint8_t>(value & 0xFF);
+      bytes[storage::wavHeaderSize + 2 * i + 1] = static_cast<uint8_t>(value >> 8);
+    }
     const std::string stamp = "09:08  01 Jan 2001";
     std::copy(stamp.begin(), stamp.end(), bytes.begin() + 37084);
     std::string text = remark.empty() ? patternRemark(n) : std::string(remark);
@@ -151,6 +156,9 @@ class ManagerRig {
   std::vector<uint8_t> fileBytes(const std::string& relative) const {
     std::ifstream in(scratch.path() / relative, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+  int16_t fileSample(const std::vector<uint8_t>& file, int i) const {
+    return static_cast<int16_t>(file[storage::wavHeaderSize + 2 * i] | (file[storage::wavHeaderSize + 2 * i + 1] << 8));
   }
   bool fileExists(const std::string& relative) const { return std::filesystem::exists(scratch.path() / relative); }
 
@@ -272,8 +280,9 @@ inline ::testing::AssertionResult showsText(const platform::Picture& picture, in
   for (size_t i = 0; i < text.size(); ++i) {
     const int c = column + static_cast<int>(i);
     if (cellRows(picture, row, c, colour) != fontGlyph(text[i])) {
-      return ::testing::AssertionFailure() << "cell " << row << "," << c << " does not show code 0x" << std::hex
-                                           << int(text[i]) << " in colour " << std::dec << int(colour);
+      char what[80];
+      std::snprintf(what, sizeof what, "cell %d,%d does not show code 0x%02X in colour %d", row, c, text[i], colour);
+      return ::testing::AssertionFailure() << what;
     }
   }
   return ::testing::AssertionSuccess();
@@ -284,4 +293,4 @@ inline ::testing::AssertionResult showsText(const platform::Picture& picture, in
                    std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-}  // namespace control::testing
+}  // namespace control::manager_rig

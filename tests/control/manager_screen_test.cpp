@@ -10,7 +10,7 @@
 namespace control {
 namespace {
 
-using namespace testing;
+using namespace manager_rig;
 
 constexpr uint8_t grey = 7;
 constexpr uint8_t white = 15;

@@ -1,0 +1,219 @@
+// The pattern manager's loop driven by scripted keys and clicks: where the cursor, the table and the settings
+// go, and which screen comes next.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control/manager_loop.hpp"
+#include "control/manager_rig.hpp"
+
+namespace control {
+namespace {
+
+using namespace manager_rig;
+
+struct Step {
+  enum Kind { key, click } kind = key;
+  std::array<uint8_t, 2> pressed{};
+  int x = 0;
+  int y = 0;
+};
+Step keyStep(const std::array<uint8_t, 2>& k) { return Step{Step::key, k, 0, 0}; }
+Step charStep(char c) { return Step{Step::key, {ManagerRig::scanOfAscii(c), static_cast<uint8_t>(c)}, 0, 0}; }
+// A click on the middle of a grid cell.
+Step cellClick(int row, int column) { return Step{Step::click, {}, column * 8 + 4, row * 10 + 5}; }
+
+struct LoopCase {
+  std::string name;
+  std::vector<Step> steps;
+  // Set before the screen opens.
+  uint8_t tableTop = 1;
+  uint8_t cursorCell = 24;
+  uint8_t inputVolume = 22;
+  uint16_t durationBlocks = 72;
+  // Expected once the script has run and F5 has rebuilt the screen.
+  uint8_t wantTableTop = 1;
+  uint8_t wantCursorCell = 24;
+  uint8_t wantSource = 0;
+  uint8_t wantInputVolume = 22;
+  uint8_t wantOutputVolume = 22;
+  uint16_t wantDurationBlocks = 72;
+};
+
+class ManagerLoop : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(ManagerLoop, ScriptLeavesTheManagerAsExpected) {
+  const LoopCase& c = GetParam();
+  ManagerRig rig;
+  rig.placePattern(1);
+  rig.startUp();
+  rig.program.manager.tableTop = c.tableTop;
+  rig.program.screen.cursorCell = c.cursorCell;
+  rig.program.settings.inputVolume = c.inputVolume;
+  rig.program.settings.durationBlocks = c.durationBlocks;
+  for (const Step& step : c.steps) {
+    if (step.kind == Step::key) {
+      press(rig, step.pressed);
+    } else {
+      rig.click(step.x, step.y);
+    }
+  }
+  press(rig, keys::f5);
+  ASSERT_EQ(openManagerScreen(rig.program, NextScreen::managerFull), NextScreen::managerFull);
+  EXPECT_EQ(rig.program.manager.tableTop, c.wantTableTop);
+  EXPECT_EQ(rig.program.screen.cursorCell, c.wantCursorCell);
+  EXPECT_EQ(rig.program.settings.signalSource, c.wantSource);
+  EXPECT_EQ(rig.program.settings.inputVolume, c.wantInputVolume);
+  EXPECT_EQ(rig.program.settings.outputVolume, c.wantOutputVolume);
+  EXPECT_EQ(rig.program.settings.durationBlocks, c.wantDurationBlocks);
+}
+
+LoopCase cursorCase(std::string name, std::vector<Step> steps, uint8_t top, uint8_t cell, uint8_t wantTop,
+                    uint8_t wantCell) {
+  LoopCase c;
+  c.name = std::move(name);
+  c.steps = std::move(steps);
+  c.tableTop = top;
+  c.cursorCell = cell;
+  c.wantTableTop = wantTop;
+  c.wantCursorCell = wantCell;
+  return c;
+}
+
+LoopCase settingsCase(std::string name, std::vector<Step> steps) {
+  LoopCase c;
+  c.name = std::move(name);
+  c.steps = std::move(steps);
+  return c;
+}
+
+std::vector<LoopCase> loopCases() {
+  std::vector<LoopCase> cases;
+  cases.push_back(cursorCase("DownAndRight", {keyStep(keys::down), keyStep(keys::right)}, 1, 24, 1, 37));
+  cases.push_back(cursorCase("UpInRowZeroOfRecordAtTop", {keyStep(keys::up)}, 1, 0, 1, 0));
+  cases.push_back(cursorCase("UpInRowZeroOfCompare", {keyStep(keys::up)}, 1, 36, 1, 60));
+  cases.push_back(cursorCase("DownInLastRowAtEnd", {keyStep(keys::down)}, 244, 35, 244, 35));
+  cases.push_back(cursorCase("PgUpTwiceFrom5", {keyStep(keys::pageUp), keyStep(keys::pageUp)}, 5, 30, 1, 24));
+  cases.push_back(cursorCase("PgDnTwiceFrom240", {keyStep(keys::pageDown), keyStep(keys::pageDown)}, 240, 30, 244, 35));
+  cases.push_back(cursorCase("HomeAndEnd", {keyStep(keys::end)}, 100, 3, 244, 11));
+  cases.push_back(cursorCase("PagingOutsideTheTable", {keyStep(keys::pageDown), keyStep(keys::home)}, 50, 61, 50, 61));
+  cases.push_back(cursorCase("F1ToHelpEscToExit", {keyStep(keys::f1)}, 1, 24, 1, 62));
+  cases.push_back(cursorCase("Esc", {keyStep(keys::esc)}, 1, 24, 1, 61));
+  cases.push_back(cursorCase("CtrlCIsNoClick", {Step{Step::key, {0x2E, 3}, 0, 0}}, 9, 24, 9, 24));
+  // Mouse: the first click on a cell moves the cursor; the bar and the arrows scroll.
+  cases.push_back(cursorCase("ClickMovesTheCursor", {cellClick(33, 11)}, 1, 24, 1, 14));
+  cases.push_back(cursorCase("ClickScrollBar", {cellClick(35, 0)}, 1, 24, 86, 24));
+  cases.push_back(cursorCase("ClickArrowUpInRowZero", {cellClick(30, 0)}, 9, 24, 8, 24));
+  cases.push_back(cursorCase("ClickArrowDownInsideTable", {cellClick(43, 0)}, 9, 24, 9, 25));
+  cases.push_back(cursorCase("ClickBetweenCells", {cellClick(31, 8)}, 9, 24, 9, 24));
+  {
+    LoopCase c = settingsCase("SourceCycles", {charStep('s'), charStep('S')});
+    c.wantSource = 2;
+    cases.push_back(c);
+  }
+  {
+    LoopCase c = settingsCase("ClickCdSelectsCd", {cellClick(16, 74)});
+    c.wantSource = 1;
+    cases.push_back(c);
+  }
+  {
+    LoopCase c = settingsCase("ClickMicThenLineIn", {cellClick(17, 74), cellClick(15, 74)});
+    c.wantSource = 0;
+    cases.push_back(c);
+  }
+  {
+    LoopCase c = settingsCase("LengthThreeTimesComesBack", {charStep('l'), charStep('L'), charStep('l')});
+    c.durationBlocks = 48;
+    c.wantDurationBlocks = 48;
+    cases.push_back(c);
+  }
+  {
+    LoopCase c = settingsCase("LengthOnceAndTheLengthBox", {charStep('l'), cellClick(17, 64)});
+    c.wantDurationBlocks = 60;
+    cases.push_back(c);
+  }
+  {
+    LoopCase c = settingsCase("InputVolumeAtTheTop", {charStep('>'), charStep('.')});
+    c.inputVolume = 31;
+    c.wantInputVolume = 31;
+    cases.push_back(c);
+  }
+  {
+    LoopCase c = settingsCase("VolumesUpAndDown",
+                              {charStep('<'), charStep(','), charStep(']'), charStep('}'), charStep('['),
+                               cellClick(24, 74), cellClick(26, 64)});
+    c.wantInputVolume = 21;
+    c.wantOutputVolume = 22;
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(KeysAndClicks, ManagerLoop, ::testing::ValuesIn(loopCases()),
+                         [](const ::testing::TestParamInfo<LoopCase>& info) { return info.param.name; });
+
+class ManagerExits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rig.placePattern(1);
+    rig.startUp();
+  }
+  ManagerRig rig;
+};
+
+TEST_F(ManagerExits, EscAloneStaysEscThenEnterEndsWithZero) {
+  press(rig, keys::esc);
+  press(rig, keys::f5, 1.0);
+  ASSERT_EQ(openManagerScreen(rig.program, NextScreen::managerFull), NextScreen::managerFull);
+  EXPECT_EQ(rig.program.screen.cursorCell, 61);
+  press(rig, keys::enter);
+  try {
+    openManagerScreen(rig.program, NextScreen::managerFull);
+    FAIL() << "the manager returned";
+  } catch (const ProgramEnded& ended) {
+    EXPECT_EQ(ended.code, 0);
+  }
+  // The mixer is back as start-up found it.
+  for (uint8_t k = 0; k < soundcard::savedMixerCount; ++k) {
+    EXPECT_EQ(soundcard::readMixer(rig.pc.machine(), rig.program.card.config,
+                                   static_cast<uint8_t>(soundcard::firstSavedMixerRegister + k)),
+              rig.program.card.savedMixer[k]);
+  }
+}
+
+TEST_F(ManagerExits, CompareHeaderStartsComparisonOnlyWithMarkedPatterns) {
+  rig.program.screen.cursorCell = 60;
+  press(rig, keys::enter);
+  EXPECT_EQ(openManagerScreen(rig.program, NextScreen::managerFull), NextScreen::comparison);
+
+  storage::clearMarked(rig.program.catalogue, 1);
+  press(rig, keys::enter);
+  press(rig, keys::f5);
+  EXPECT_EQ(openManagerScreen(rig.program, NextScreen::managerFull), NextScreen::managerFull);
+}
+
+TEST_F(ManagerExits, HelpAndPerformanceCloseOnAKeyAndRebuildFromStep3) {
+  rig.program.screen.cursorCell = 62;
+  press(rig, keys::enter);
+  press(rig, keys::esc, 1.0);  // closes the help
+  EXPECT_EQ(openManagerScreen(rig.program, NextScreen::managerFull), NextScreen::managerFromStep3);
+  press(rig, {0x19, 'p'});
+  press(rig, keys::enter, 1.0);
+  EXPECT_EQ(openManagerScreen(rig.program, NextScreen::managerFromStep3), NextScreen::managerFromStep3);
+  // A click on the performance line opens the screen too; a click closes it.
+  rig.clickCell(46, 10);
+  rig.clickCell(20, 20, 1.0);
+  EXPECT_EQ(openManagerScreen(rig.program, NextScreen::managerFromStep3), NextScreen::managerFromStep3);
+}
+
+TEST_F(ManagerExits, F6SavesTheScreenAndTheLoopGoesOn) {
+  press(rig, keys::f6);
+  press(rig, keys::f5, 1.0);
+  ASSERT_EQ(openManagerScreen(rig.program, NextScreen::managerFull), NextScreen::managerFull);
+  EXPECT_EQ(rig.fileBytes("orvanne.bmp").size(), 153718u);
+}
+
+}  // namespace
+}  // namespace control
