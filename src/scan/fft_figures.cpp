@@ -3,7 +3,8 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <cmath>
+
+#include "scan/fft_arithmetic.hpp"
 
 namespace scan {
 
@@ -85,8 +86,13 @@ FftCorrelatorHandle makeFftCorrelator(std::span<const matching::PatternMask* con
     }
     fftw_complex* spectrum = c.spectra + p * c.stride;
     fftw_execute_dft_r2c(c.forward, bits, spectrum);
-    // A correlation, not a convolution: the string's transform is multiplied by the mask's conjugate.
-    for (std::size_t k = 0; k < fftSize / 2 + 1; ++k) spectrum[k][1] = -spectrum[k][1];
+    // A correlation, not a convolution: the string's transform is multiplied by the mask's conjugate. The
+    // inverse transform is unnormalised; 1/F, a power of two, is taken into the mask's transform exactly.
+    const double scale = 1.0 / static_cast<double>(fftSize);
+    for (std::size_t k = 0; k < fftSize / 2 + 1; ++k) {
+      spectrum[k][0] *= scale;
+      spectrum[k][1] *= -scale;
+    }
   }
   return correlator;
 }
@@ -110,37 +116,18 @@ double fftFigures(const FftCorrelator& correlator, FftWorkspace& workspace, cons
   }
   fftw_execute_dft_r2c(c.forward, x, workspace.stringSpectrum);
 
-  const double scale = 1.0 / static_cast<double>(n);
   double worst = 0.0;
   const std::size_t bins = n / 2 + 1;
+  const double* stringSpectrum = &workspace.stringSpectrum[0][0];
+  double* product = &workspace.product[0][0];
   for (uint16_t j = 0; j < patternCount; ++j) {
-    const fftw_complex* mask = c.spectra + static_cast<std::size_t>(firstPattern + j) * c.stride;
-    const fftw_complex* s = workspace.stringSpectrum;
-    fftw_complex* product = workspace.product;
-    for (std::size_t k = 0; k < bins; ++k) {
-      product[k][0] = s[k][0] * mask[k][0] - s[k][1] * mask[k][1];
-      product[k][1] = s[k][0] * mask[k][1] + s[k][1] * mask[k][0];
-    }
-    fftw_execute_dft_c2r(c.inverse, product, workspace.counts);
+    const double* mask = &c.spectra[static_cast<std::size_t>(firstPattern + j) * c.stride][0];
+    multiplySpectra(stringSpectrum, mask, product, bins);
+    fftw_execute_dft_c2r(c.inverse, workspace.product, workspace.counts);
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t block = first + i;
       const double* values = workspace.counts + (static_cast<std::size_t>(input.blocks - 1 - block) * 256 - origin);
-      uint32_t sum = 0;
-      uint16_t lowest = 65535;
-      uint16_t highest = 0;
-      for (int u = 0; u < 256; ++u) {
-        const double value = values[u] * scale;
-        const double rounded = std::floor(value + 0.5);
-        worst = std::max(worst, std::fabs(value - rounded));
-        const auto v = static_cast<uint16_t>(rounded);
-        sum += v;
-        lowest = std::min(lowest, v);
-        highest = std::max(highest, v);
-      }
-      matching::MatchChannel& out = figures[static_cast<std::size_t>(i) * patternCount + j];
-      out.sumOfCounts = sum;
-      out.minCount = lowest;
-      out.maxCount = highest;
+      worst = std::max(worst, blockFiguresOfValues(values, figures[static_cast<std::size_t>(i) * patternCount + j]));
     }
   }
   return worst;

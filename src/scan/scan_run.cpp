@@ -157,7 +157,9 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
     const double conditionSeconds = secondsSince(conditionStart);
 
     const Clock::time_point correlationStart = Clock::now();
-    const std::string label = "[" + std::to_string(f + 1) + "/" + std::to_string(options.files.size()) + "] " + file;
+    std::string label = "[";
+    label.append(std::to_string(f + 1)).append("/").append(std::to_string(options.files.size())).append("] ");
+    label.append(file);
     LevelStatistics statistics;
     ChannelStates states;
     std::vector<Coincidence> found;

@@ -1,0 +1,197 @@
+// Speed of orvanne-scan on recordings of an hour: the correlation of every block against 12 and 255 patterns
+// at 3.0 s, by the popcount kernel and by the FFT, on all cores and on one; where the FFT overtakes the kernel
+// (1..12 patterns); the transform size; and, apart from the correlation, the decoding of sound files and the
+// conditioning. Every entry reports the times real time it reaches (x_real_time) and, for the correlation,
+// seconds per hour of sound.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+#include "matching/conditioning.hpp"
+#include "matching/correlation.hpp"
+#include "matching/pattern_preparation.hpp"
+#include "matching/popcount_table.hpp"
+#include "platform/host/sound_file.hpp"
+#include "scan/conditioned_input.hpp"
+#include "scan/fft_figures.hpp"
+#include "scan/level_engine.hpp"
+
+namespace {
+
+using scan::CorrelationMethod;
+
+constexpr uint32_t hourBlocks = 3600 * 24;
+
+std::vector<int16_t> noise(std::size_t count, uint32_t seed, int amplitude) {
+  std::vector<int16_t> samples(count);
+  uint32_t x = seed * 2654435761u + 1;
+  for (int16_t& s : samples) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    s = static_cast<int16_t>(static_cast<int>(x % static_cast<uint32_t>(2 * amplitude + 1)) - amplitude);
+  }
+  return samples;
+}
+
+const scan::ConditionedInput& hourOfSound() {
+  static const scan::ConditionedInput input = scan::conditionInput(noise(std::size_t{hourBlocks} * 256, 1, 8000));
+  return input;
+}
+
+// 255 patterns prepared as comparison mode prepares them, from noise bursts.
+const std::vector<matching::PatternMask>& preparedMasks() {
+  static const std::vector<matching::PatternMask> masks = [] {
+    std::vector<matching::PatternMask> result;
+    matching::ConditioningState conditioning;
+    auto correlation = std::make_unique<matching::CorrelationState>();
+    matching::buildPopcountTable(correlation->popcountTable);
+    for (uint32_t n = 1; result.size() < 255; ++n) {
+      auto samples = noise(matching::patternSamples, 1000 + n, 6000);
+      const auto prepared = matching::preparePatternSamples(
+          std::span<int16_t, matching::patternSamples>(samples.data(), samples.size()), conditioning, *correlation, 0);
+      if (prepared.accepted) result.push_back(correlation->masks[0]);
+    }
+    return result;
+  }();
+  return masks;
+}
+
+std::vector<const matching::PatternMask*> firstMasks(std::size_t count) {
+  std::vector<const matching::PatternMask*> masks;
+  for (std::size_t p = 0; p < count; ++p) masks.push_back(&preparedMasks()[p]);
+  return masks;
+}
+
+void report(benchmark::State& state, double soundSeconds, double seconds, uint64_t runs) {
+  state.counters["x_real_time"] = soundSeconds * static_cast<double>(runs) / seconds;
+  state.counters["s_per_hour"] = seconds / static_cast<double>(runs) * 3600.0 / soundSeconds;
+}
+
+// Arguments: patterns, threads (0: all), method, blocks, transform size (0: the default).
+void correlation(benchmark::State& state) {
+  const auto patterns = static_cast<std::size_t>(state.range(0));
+  const auto threads = static_cast<unsigned>(state.range(1));
+  const auto method = static_cast<CorrelationMethod>(state.range(2));
+  const auto blocks = static_cast<uint32_t>(state.range(3));
+  const scan::ConditionedInput& input = hourOfSound();
+  scan::LevelEngine engine = scan::makeLevelEngine(firstMasks(patterns), 72, threads, method);
+  if (state.range(4) != 0) {
+    engine.fft = scan::makeFftCorrelator(engine.masks, 72, static_cast<uint32_t>(state.range(4)));
+  }
+  state.SetLabel(std::string(method == CorrelationMethod::fft ? "fft" : "popcount") + " on " +
+                 std::to_string(engine.threads) + " threads");
+  uint64_t runs = 0;
+  const auto began = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const scan::LevelTable table = scan::computeLevels(engine, input, 0, blocks);
+    benchmark::DoNotOptimize(table.levels.data());
+    ++runs;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  report(state, blocks / 24.0, seconds, runs);
+}
+
+constexpr int64_t popcount = static_cast<int64_t>(CorrelationMethod::popcount);
+constexpr int64_t fft = static_cast<int64_t>(CorrelationMethod::fft);
+
+// The targets: an hour against 12 patterns on all cores and on one, and against 255 on all cores.
+BENCHMARK(correlation)
+    ->ArgNames({"patterns", "threads", "method", "blocks", "transform"})
+    ->Args({12, 0, popcount, hourBlocks, 0})
+    ->Args({12, 0, fft, hourBlocks, 0})
+    ->Args({12, 1, popcount, hourBlocks, 0})
+    ->Args({12, 1, fft, hourBlocks, 0})
+    ->Args({255, 0, popcount, hourBlocks, 0})
+    ->Args({255, 0, fft, hourBlocks, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// Where the FFT overtakes the kernel: ten minutes against 1..12 patterns on one core and on all, and short
+// recordings (10 s, 1 min), which leave most of a transform unused.
+void crossover(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"patterns", "threads", "method", "blocks", "transform"});
+  for (const int64_t patterns : {1, 2, 3, 4, 6, 12}) {
+    for (const int64_t threads : {1, 0}) {
+      for (const int64_t method : {popcount, fft}) b->Args({patterns, threads, method, 600 * 24, 0});
+    }
+  }
+  for (const int64_t blocks : {240, 1440}) {
+    for (const int64_t patterns : {1, 12}) {
+      for (const int64_t threads : {1, 0}) {
+        for (const int64_t method : {popcount, fft}) b->Args({patterns, threads, method, blocks, 0});
+      }
+    }
+  }
+}
+BENCHMARK(correlation)->Name("crossover")->Apply(crossover)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The transform size: ten minutes against 12 patterns on one core.
+BENCHMARK(correlation)
+    ->Name("transform_size")
+    ->ArgNames({"patterns", "threads", "method", "blocks", "transform"})
+    ->Args({12, 1, fft, 600 * 24, 32768})
+    ->Args({12, 1, fft, 600 * 24, 65536})
+    ->Args({12, 1, fft, 600 * 24, 131072})
+    ->Args({12, 1, fft, 600 * 24, 262144})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Conditioning an hour: the sequential part before the correlation.
+void conditioning(benchmark::State& state) {
+  const std::vector<int16_t> samples = noise(std::size_t{hourBlocks} * 256, 2, 8000);
+  uint64_t runs = 0;
+  const auto began = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const scan::ConditionedInput input = scan::conditionInput(samples);
+    benchmark::DoNotOptimize(input.bits.data());
+    ++runs;
+  }
+  report(state, 3600.0, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), runs);
+}
+BENCHMARK(conditioning)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Decoding an hour from a file: 16-bit mono at 6144 Hz (taken sample for sample), and 44.1 kHz stereo WAV and
+// FLAC (mixed and resampled). Arguments: file type, rate, channels.
+void decoding(benchmark::State& state) {
+  const auto type = static_cast<platform::SoundFileType>(state.range(0));
+  const auto rate = static_cast<uint32_t>(state.range(1));
+  const auto channels = static_cast<uint32_t>(state.range(2));
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("orvanne-scan-bench-" + std::to_string(::getpid()) +
+                             (type == platform::SoundFileType::flacPcm16 ? ".flac" : ".wav")))
+                               .string();
+  const std::string error = platform::writeSoundFile(path, type, rate, channels, noise(std::size_t{3600} * rate * channels, 3, 8000));
+  if (!error.empty()) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  uint64_t runs = 0;
+  const auto began = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    const platform::DecodedSound sound = platform::decodeSoundFile(path);
+    if (!sound.ok) state.SkipWithError(sound.error.c_str());
+    benchmark::DoNotOptimize(sound.samples.data());
+    ++runs;
+  }
+  report(state, 3600.0, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), runs);
+  std::filesystem::remove(path);
+}
+BENCHMARK(decoding)
+    ->ArgNames({"type", "rate", "channels"})
+    ->Args({static_cast<int64_t>(platform::SoundFileType::wavPcm16), 6144, 1})
+    ->Args({static_cast<int64_t>(platform::SoundFileType::wavPcm16), 44100, 2})
+    ->Args({static_cast<int64_t>(platform::SoundFileType::flacPcm16), 44100, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
