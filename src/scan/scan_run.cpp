@@ -124,9 +124,10 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
   }
 
   bool ok = true;
+  bool levelsWritten = true;
   if (levelsFile) {
     const std::string header = levelsCsvHeader(numbers);
-    ok = std::fputs(header.c_str(), levelsFile.get()) >= 0;
+    levelsWritten = std::fputs(header.c_str(), levelsFile.get()) >= 0;
   }
   ReportLayout layout;
   layout.format = options.format;
@@ -182,8 +183,12 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
       const std::vector<Coincidence> partFound = findCoincidences(levels, options.threshold, states, options.first);
       found.insert(found.end(), partFound.begin(), partFound.end());
       const uint32_t kept = options.first && !found.empty() ? found.front().block - scanned + 1 : count;
-      table->levels.insert(table->levels.end(), levels.levels.begin(),
-                           levels.levels.begin() + static_cast<std::ptrdiff_t>(kept) * table->patterns);
+      levels.levels.resize(static_cast<std::size_t>(kept) * table->patterns);
+      if (table->levels.empty()) {
+        table->levels = std::move(levels.levels);
+      } else {
+        table->levels.insert(table->levels.end(), levels.levels.begin(), levels.levels.end());
+      }
       table->blocks += kept;
       scanned += kept;
     }
@@ -195,19 +200,26 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
       const CoincidenceRow row{file, c.block, pattern.number, pattern.remark, c.level};
       std::fputs(reportRow(layout, row, rows++).c_str(), out);
       if (checkFiles.dos && !writeScanCheckFile(checkFiles, input, c.block, pattern.number, stems[f])) {
-        std::fprintf(err, "orvanne-scan: cannot write the check file %s in %s\n",
-                     checkFilePath(pattern.number, stems[f], c.block).c_str(), options.checkFilesDirectory->c_str());
+        std::string path = *options.checkFilesDirectory + "/" + checkFilePath(pattern.number, stems[f], c.block);
+        std::replace(path.begin(), path.end(), '\\', '/');
+        std::fprintf(err, "orvanne-scan: cannot write the check file %s\n", path.c_str());
         ok = false;
       }
     }
     std::fflush(out);
-    if (levelsFile && !writeLevelsCsvRows(levelsFile.get(), file, *table, table->blocks)) ok = false;
+    if (levelsFile && !writeLevelsCsvRows(levelsFile.get(), file, *table, table->blocks)) levelsWritten = false;
     if (options.timing) {
       std::fprintf(err,
                    "orvanne-scan: %s: %.1f s of sound; decoding %.3f s, conditioning %.3f s, correlation %.3f s "
                    "(%.0f times real time)\n",
                    file.c_str(), input.blocks / 24.0, decodeSeconds, conditionSeconds, correlationSeconds,
                    correlationSeconds > 0 ? input.blocks / 24.0 / correlationSeconds : 0.0);
+      if (engine.method == CorrelationMethod::fft) {
+        // How far the transforms' values came from integers: the margin of the rounding, which must stay
+        // far below one half.
+        std::fprintf(err, "orvanne-scan: %s: largest rounding distance %.1e\n", file.c_str(),
+                     statistics.largestRoundingDistance);
+      }
     }
     if (options.first && !found.empty()) firstPattern = set.patterns[found.front().channel].number;
     if (plotFile) {
@@ -218,11 +230,9 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
   std::fputs(reportFooter(layout, rows).c_str(), out);
   std::fflush(out);
 
-  if (levelsFile) {
-    if (std::fflush(levelsFile.get()) != 0 || !ok) {
-      std::fprintf(err, "orvanne-scan: cannot write %s\n", options.levelsFile->c_str());
-      ok = false;
-    }
+  if (levelsFile && (std::fflush(levelsFile.get()) != 0 || !levelsWritten)) {
+    std::fprintf(err, "orvanne-scan: cannot write %s\n", options.levelsFile->c_str());
+    ok = false;
   }
   if (plotFile) {
     std::vector<PlotPattern> plotPatterns;

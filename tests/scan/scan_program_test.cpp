@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/host/cp866.hpp"
+#include "platform/host/sound_file.hpp"
 #include "scan/comparison_reference.hpp"
 #include "scan/level_plot.hpp"
 #include "scan/text_formats.hpp"
@@ -129,6 +130,20 @@ TEST_F(ScanProgram, WritesCsvAndJson) {
   EXPECT_EQ(none.out, "[]\n");
 }
 
+TEST_F(ScanProgram, TakesOtherFormatsAndChannelCounts) {
+  // two.wav's sound in both channels of a FLAC file: mixed to mono it is the same sound, sample for sample.
+  std::vector<int16_t> stereo;
+  for (const int16_t s : scene->two) stereo.insert(stereo.end(), {s, s});
+  ASSERT_EQ(platform::writeSoundFile(scratch.file("two.flac"), platform::SoundFileType::flacPcm16, 6144, 2, stereo),
+            "");
+  const auto flac = run({"--format=csv", "--levels=flac.csv", "two.flac"});
+  const auto wav = run({"--format=csv", "--levels=wav.csv", "two.wav"});
+  EXPECT_EQ(flac.status, 0) << flac.err;
+  ASSERT_EQ(lines(flac.out).size(), 2u);
+  EXPECT_EQ(lines(flac.out)[1].substr(0, 17), "two.flac,3.375,9,");
+  EXPECT_EQ(lines(flac.out)[1].substr(9), lines(wav.out)[1].substr(8));
+}
+
 TEST_F(ScanProgram, OnlyComparesTheNamedPatterns) {
   const auto result = run({"--only", "9,4", "--format=csv", "one.wav", "two.wav"});
   EXPECT_EQ(result.status, 0) << result.err;
@@ -174,6 +189,22 @@ TEST_F(ScanProgram, BadUseEndsWithStatusTwo) {
   const auto nothing = run({"--patterns=empty/patterns", "one.wav"});
   EXPECT_EQ(nothing.status, 2);
   EXPECT_NE(nothing.err.find("no acceptable pattern"), std::string::npos);
+}
+
+TEST_F(ScanProgram, FailedWritesAreReported) {
+  const auto levels = run({"--levels=no/such/dir/l.csv", "two.wav"});
+  EXPECT_EQ(levels.status, 2);
+  EXPECT_EQ(levels.out, "") << "nothing is scanned when an output cannot be made";
+  EXPECT_NE(levels.err.find("cannot write no/such/dir/l.csv"), std::string::npos) << levels.err;
+  // A write-protected pattern directory: the program's check-file writer fails, the scan goes on.
+  fs::create_directories(scratch.path() / "checks" / "check009");
+  fs::permissions(scratch.path() / "checks" / "check009", fs::perms::owner_write, fs::perm_options::remove);
+  const auto checks = run({"--check-files=checks", "--format=csv", "two.wav"});
+  fs::permissions(scratch.path() / "checks" / "check009", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(checks.status, 2);
+  EXPECT_EQ(lines(checks.out).size(), 2u);
+  EXPECT_NE(checks.err.find("cannot write the check file checks/check009/two-0h00m03.375s.wav"), std::string::npos)
+      << checks.err;
 }
 
 TEST_F(ScanProgram, LevelsFileHoldsComparisonModesLevels) {
