@@ -8,10 +8,13 @@
 
 #include "control/close_request.hpp"
 #include "control/endings.hpp"
+#include "control/help_screen.hpp"
+#include "control/performance_screen.hpp"
 #include "control/program_rig.hpp"
 #include "control/start_up.hpp"
 #include "soundcard/mixer.hpp"
 #include "soundcard/streaming.hpp"
+#include "screen/text_output.hpp"
 
 namespace control {
 namespace {
@@ -114,6 +117,39 @@ TEST_F(AfterStartUp, QuitProgramDetachesTheMouseAndEmptiesTheKeyboard) {
   while (rig.pc.machine().poll()) {
   }
   EXPECT_EQ(rig.program.screen.waitingForClick, 1);
+}
+
+// The modal screens opened from the manager wait for a key or a click; a close request there is a user exit.
+TEST(Endings, CloseRequestOnTheHelpOrPerformanceScreenIsAUserExit) {
+  for (const bool help : {true, false}) {
+    SCOPED_TRACE(help ? "help" : "performance");
+    ProgramRig other;
+    for (uint8_t index = 0x04; index <= 0x46; ++index) {
+      soundcard::writeMixer(other.pc.machine(), other.program.card.config, index, static_cast<uint8_t>(index ^ 0x5A));
+    }
+    std::array<uint8_t, 67> before{};
+    for (uint8_t k = 0; k < before.size(); ++k) before[k] = other.mixerRegister(static_cast<uint8_t>(0x04 + k));
+    other.keyAt(1 * second, scanA, 'a');
+    installCloseHandler(other.program);
+    ASSERT_FALSE(other.runToEnd([&] {
+                        enterProgram(other.program, "");
+                        startUp(other.program);
+                      }).has_value());
+    screen::enterGraphicsScreen(other.program.screen);
+    other.closeAt(other.pc.machine().now() + 2 * second);
+    const std::optional<uint8_t> ended = other.runToEnd([&] {
+      if (help) {
+        showHelpScreen(other.program.screen);
+      } else {
+        showPerformanceScreen(other.program);
+      }
+    });
+    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(trimmed(other.textRow(20)), userExitMessage);
+    for (uint8_t k = 0; k < before.size(); ++k) {
+      EXPECT_EQ(other.mixerRegister(static_cast<uint8_t>(0x04 + k)), before[k]) << "register " << int(0x04 + k);
+    }
+  }
 }
 
 TEST(Endings, BeforeTheSaveNothingIsWrittenBack) {
