@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/machine/audio_stream.hpp"
+#include "platform/machine/machine_time.hpp"
 
 namespace platform {
 
@@ -21,6 +22,9 @@ constexpr sf_count_t framesPerRead = 8192;
 // The medium sinc keeps 90% of the band at 97 dB of stop-band rejection: above what 16 bits can hold, and
 // about three times the speed of the best converter on long recordings.
 constexpr int resamplerQuality = SRC_SINC_MEDIUM_QUALITY;
+
+// What the converter may give beyond the duration before the decoder stops it as too long.
+constexpr size_t converterSlack = 64;
 
 struct SoundFileCloser {
   void operator()(SNDFILE* file) const { sf_close(file); }
@@ -47,10 +51,21 @@ int16_t toSample(float value) {
   return static_cast<int16_t>(std::lrint(scaled));
 }
 
-bool readSamplesAsTheyAre(SNDFILE* file, std::vector<int16_t>& out) {
+// A file's duration in samples of the card's rate, rounded to the nearest sample.
+uint64_t cardSamplesOf(sf_count_t frames, uint32_t rate) {
+  const WideUnsigned scaled = static_cast<WideUnsigned>(frames) * cardSampleRate + rate / 2;
+  return static_cast<uint64_t>(scaled / rate);
+}
+
+// Reports false with `tooLong` set when the file holds more than `longest` samples.
+bool readSamplesAsTheyAre(SNDFILE* file, std::vector<int16_t>& out, size_t longest, bool& tooLong) {
   std::vector<int16_t> chunk(static_cast<size_t>(framesPerRead));
   sf_count_t got = 0;
   while ((got = sf_readf_short(file, chunk.data(), framesPerRead)) > 0) {
+    if (static_cast<size_t>(got) > longest - out.size()) {
+      tooLong = true;
+      return false;
+    }
     out.insert(out.end(), chunk.begin(), chunk.begin() + got);
   }
   return sf_error(file) == SF_ERR_NO_ERROR;
@@ -78,7 +93,7 @@ sf_count_t readMono(SNDFILE* file, uint32_t channels, Take take) {
 
 }  // namespace
 
-DecodedSound decodeSoundFile(const std::string& path) {
+DecodedSound decodeSoundFile(const std::string& path, size_t longest) {
   SF_INFO info{};
   SoundFileHandle file(sf_open(path.c_str(), SFM_READ, &info));
   if (!file) return failure("cannot read the sound file " + path + ": " + sf_strerror(nullptr));
@@ -90,20 +105,34 @@ DecodedSound decodeSoundFile(const std::string& path) {
   sound.fileSampleRate = static_cast<uint32_t>(info.samplerate);
   sound.fileChannels = static_cast<uint32_t>(info.channels);
   const std::string decodeError = "cannot decode the sound file " + path + ": ";
+  const std::string tooLongError = "cannot read the sound file " + path + ": it lasts more than " +
+                                   std::to_string(longest / cardSampleRate) + " s (" + std::to_string(longest) +
+                                   " samples at 6144 Hz)";
+  bool tooLong = false;
+  // Where the header tells the length, a long file is refused before anything is decoded; libsndfile gives
+  // SF_COUNT_MAX when the length is not known.
+  const bool lengthKnown = info.frames > 0 && info.frames != SF_COUNT_MAX;
+  if (lengthKnown && cardSamplesOf(info.frames, sound.fileSampleRate) > longest) return failure(tooLongError);
 
   const bool sixteenBitPcm = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
   if (sixteenBitPcm && info.channels == 1 && sound.fileSampleRate == cardSampleRate) {
-    if (!readSamplesAsTheyAre(file.get(), sound.samples)) return failure(decodeError + sf_strerror(file.get()));
+    if (!readSamplesAsTheyAre(file.get(), sound.samples, longest, tooLong)) {
+      return failure(tooLong ? tooLongError : decodeError + sf_strerror(file.get()));
+    }
     sound.ok = true;
     return sound;
   }
 
   if (sound.fileSampleRate == cardSampleRate) {
     const sf_count_t frames = readMono(file.get(), sound.fileChannels, [&](const float* mono, sf_count_t n) {
+      if (static_cast<size_t>(n) > longest - sound.samples.size()) {
+        tooLong = true;
+        return false;
+      }
       for (sf_count_t i = 0; i < n; ++i) sound.samples.push_back(toSample(mono[i]));
       return true;
     });
-    if (frames < 0) return failure(decodeError + sf_strerror(file.get()));
+    if (frames < 0) return failure(tooLong ? tooLongError : decodeError + sf_strerror(file.get()));
     sound.ok = true;
     return sound;
   }
@@ -126,6 +155,11 @@ DecodedSound decodeSoundFile(const std::string& path) {
       step.output_frames = static_cast<long>(output.size());
       resamplerError = src_process(resampler.get(), &step);
       if (resamplerError != 0) return false;
+      // The converter may give a sample or so more than the duration, which decides at the end.
+      if (static_cast<size_t>(step.output_frames_gen) > longest + converterSlack - sound.samples.size()) {
+        tooLong = true;
+        return false;
+      }
       for (long i = 0; i < step.output_frames_gen; ++i) sound.samples.push_back(toSample(output[i]));
       step.data_in += step.input_frames_used;
       step.input_frames -= step.input_frames_used;
@@ -137,14 +171,17 @@ DecodedSound decodeSoundFile(const std::string& path) {
     return convert(mono, static_cast<long>(n), false);
   });
   if (frames < 0) {
+    if (tooLong) return failure(tooLongError);
     if (resamplerError != 0) return failure(decodeError + src_strerror(resamplerError));
     return failure(decodeError + sf_strerror(file.get()));
   }
-  if (!convert(nullptr, 0, true)) return failure(decodeError + src_strerror(resamplerError));
+  if (!convert(nullptr, 0, true)) {
+    return failure(tooLong ? tooLongError : decodeError + src_strerror(resamplerError));
+  }
 
   // The converter's own count can differ from the duration by a sample at either end; the duration decides.
-  const auto rate = static_cast<uint64_t>(sound.fileSampleRate);
-  const uint64_t length = (static_cast<uint64_t>(frames) * cardSampleRate + rate / 2) / rate;
+  const uint64_t length = cardSamplesOf(frames, sound.fileSampleRate);
+  if (length > longest) return failure(tooLongError);
   sound.samples.resize(static_cast<size_t>(length), 0);
   sound.ok = true;
   return sound;

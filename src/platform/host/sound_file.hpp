@@ -6,6 +6,7 @@
 //
 // Also the other way, for tools and tests that need sound files: writing one in a chosen format.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -21,9 +22,15 @@ struct DecodedSound {
   std::string error;             // names the file and the decoder's reason
 };
 
+// The longest sound an input takes: 12 hours at 6144 Hz, 531 MB of samples. A few kilobytes of FLAC hold hours
+// of silence, and a file at 24 Hz comes out 256 times as long as it is: without a limit a small file could make
+// the decoder take gigabytes.
+constexpr size_t longestDecodedSound = size_t{12} * 3600 * 6144;
+
 // The whole file at once (an hour is 44 MB of samples). The length is the file's duration in samples of
-// 6144 Hz, rounded to the nearest sample.
-DecodedSound decodeSoundFile(const std::string& path);
+// 6144 Hz, rounded to the nearest sample. A file longer than `longest` of them is refused: at once when its
+// header tells its length, else as soon as the decoder has gone past it.
+DecodedSound decodeSoundFile(const std::string& path, size_t longest = longestDecodedSound);
 
 enum class SoundFileType : uint8_t { wavPcm16, wavPcm24, wavFloat, flacPcm16, oggVorbis, oggOpus };
 

@@ -186,6 +186,85 @@ TEST_F(SoundFileTest, CorruptedCompressedDataIsAnError) {
   EXPECT_NE(sound.error.find(path), std::string::npos) << sound.error;
 }
 
+// A FLAC file of silence at 24 Hz is a few kilobytes and comes out 256 times as long as it is: one just over
+// the longest sound an input takes is refused from its header, before a sample is decoded.
+TEST_F(SoundFileTest, ASmallFileLongerThanTheLongestSoundIsRefused) {
+  const std::string path = directory.file("day.flac");
+  const size_t frames = longestDecodedSound / 256 + 1;
+  ASSERT_EQ(writeSoundFile(path, SoundFileType::flacPcm16, 24, 1, std::vector<int16_t>(frames)), "");
+  const DecodedSound sound = decodeSoundFile(path);
+  EXPECT_FALSE(sound.ok);
+  EXPECT_TRUE(sound.samples.empty());
+  EXPECT_EQ(sound.error, "cannot read the sound file " + path + ": it lasts more than 43200 s (265420800 samples "
+                         "at 6144 Hz)");
+}
+
+struct LengthLimitCase {
+  const char* name;
+  uint32_t rate;
+  uint32_t channels;
+  size_t frames;
+  bool lengthInHeader;   // else the FLAC stream info says "unknown" and only decoding finds the length
+  size_t acceptedLength; // 0: refused
+};
+
+void PrintTo(const LengthLimitCase& c, std::ostream* os) {
+  *os << c.name << (c.lengthInHeader ? " with" : " without") << " its length in the header";
+}
+
+class LengthLimit : public SoundFileTest, public ::testing::WithParamInterface<LengthLimitCase> {};
+
+// With a limit of 1000 samples at 6144 Hz, on each of the decoder's three ways: samples as they are, channels
+// mixed at the card's rate, and resampled (1302 frames at 8000 Hz last 999.9 card samples, 1303 last 1000.7).
+TEST_P(LengthLimit, TakesUpToTheLimitAndRefusesMore) {
+  constexpr size_t limit = 1000;
+  const LengthLimitCase& c = GetParam();
+  const std::string path = directory.file("limit.flac");
+  std::vector<int16_t> frames(c.frames * c.channels);
+  for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>(i * 37 % 2000 - 1000);
+  ASSERT_EQ(writeSoundFile(path, SoundFileType::flacPcm16, c.rate, c.channels, frames), "");
+  if (!c.lengthInHeader) {
+    // The 36-bit total of samples ends the stream info's first 18 bytes (after "fLaC" and the block's head).
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    char packed = 0;
+    file.seekg(21);
+    file.get(packed);
+    const char cleared[5] = {static_cast<char>(packed & 0xF0), 0, 0, 0, 0};
+    file.seekp(21);
+    file.write(cleared, sizeof cleared);
+  }
+  const DecodedSound sound = decodeSoundFile(path, limit);
+  if (c.acceptedLength != 0) {
+    ASSERT_TRUE(sound.ok) << sound.error;
+    EXPECT_EQ(sound.samples.size(), c.acceptedLength);
+  } else {
+    EXPECT_FALSE(sound.ok);
+    EXPECT_TRUE(sound.samples.empty());
+    EXPECT_NE(sound.error.find(": it lasts more than 0 s (1000 samples at 6144 Hz)"), std::string::npos)
+        << sound.error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LengthLimit,
+    ::testing::Values(LengthLimitCase{"AsTheyAre", 6144, 1, 1000, true, 1000},
+                      LengthLimitCase{"AsTheyAre", 6144, 1, 1001, true, 0},
+                      LengthLimitCase{"AsTheyAre", 6144, 1, 1000, false, 1000},
+                      LengthLimitCase{"AsTheyAre", 6144, 1, 1001, false, 0},
+                      LengthLimitCase{"Mixed", 6144, 2, 1000, true, 1000},
+                      LengthLimitCase{"Mixed", 6144, 2, 1001, true, 0},
+                      LengthLimitCase{"Mixed", 6144, 2, 1000, false, 1000},
+                      LengthLimitCase{"Mixed", 6144, 2, 1001, false, 0},
+                      LengthLimitCase{"Resampled", 8000, 1, 1302, true, 1000},
+                      LengthLimitCase{"Resampled", 8000, 1, 1303, true, 0},
+                      LengthLimitCase{"Resampled", 8000, 1, 1302, false, 1000},
+                      LengthLimitCase{"Resampled", 8000, 1, 1303, false, 0},
+                      LengthLimitCase{"Resampled", 8000, 1, 20000, false, 0}),
+    [](const ::testing::TestParamInfo<LengthLimitCase>& info) {
+      return std::string(info.param.name) + std::to_string(info.param.frames) +
+             (info.param.lengthInHeader ? "Told" : "Untold");
+    });
+
 TEST_F(SoundFileTest, WritingRefusesWhatItCannotDo) {
   EXPECT_NE(writeSoundFile(directory.file("odd.wav"), SoundFileType::wavPcm16, 8000, 2,
                            std::vector<int16_t>{1, 2, 3}),
