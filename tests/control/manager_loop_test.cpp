@@ -195,13 +195,26 @@ TEST_F(ManagerExits, CompareHeaderStartsComparisonOnlyWithMarkedPatterns) {
 }
 
 TEST_F(ManagerExits, HelpAndPerformanceCloseOnAKeyAndRebuildFromStep3) {
+  platform::Picture help;
+  platform::Picture performance;
   rig.program.screen.cursorCell = 62;
   press(rig, keys::enter);
+  rig.pc.machine().clock().scheduleAt(rig.now() + ManagerRig::seconds(1.0), [&] { help = rig.render(); });
   press(rig, keys::esc, 1.0);  // closes the help
   EXPECT_EQ(openManagerScreen(rig.program, NextScreen::managerFull), NextScreen::managerFromStep3);
+  EXPECT_TRUE(showsText(help, 2, 38, 15, "HELP"));
+  EXPECT_TRUE(showsText(help, 6, 2, 9, "It is possible to create up to 255 sound patterns"));
+  EXPECT_TRUE(showsText(help, 45, 33, 15, "Press any key"));
+  EXPECT_EQ(cellRows(help, 29, 2, 7), Glyph{}) << "the manager's picture is gone under the help";
+
   press(rig, {0x19, 'p'});
+  rig.pc.machine().clock().scheduleAt(rig.now() + ManagerRig::seconds(1.0), [&] { performance = rig.render(); });
   press(rig, keys::enter, 1.0);
   EXPECT_EQ(openManagerScreen(rig.program, NextScreen::managerFromStep3), NextScreen::managerFromStep3);
+  EXPECT_TRUE(showsText(performance, 2, 34, 15, "PERFORMANCE"));
+  EXPECT_TRUE(showsText(performance, 47, 33, 15, "Press any key"));
+  // The manager clears the screen before its rebuild from step 3.
+  EXPECT_EQ(cellRows(rig.render(), 0, 23, 9), Glyph{});
   // A click on the performance line opens the screen too; a click closes it.
   rig.clickCell(46, 10);
   rig.clickCell(20, 20, 1.0);
