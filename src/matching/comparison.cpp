@@ -132,6 +132,9 @@ bool startComparison(ComparisonContext& context) {
   state.screen.diagrams.vertSync = performance >= vertSyncPerformance ? 1 : 0;
   fillPseudoRandom(context.correlation.input.bitHistory, context.pseudoRandom);
   state.channels = ChannelStates{};
+  // The stamp fills digits, day and month into the row's template; its bars, colons and blanks stay.
+  const storage::LogRowTail blankRow;
+  std::copy_n(blankRow.text.begin(), state.screen.startStamp.size(), state.screen.startStamp.begin());
   storage::stampTimeDate(pc.bios(), state.screen.startStamp);
   if (!storage::writeLogStart(pc.dos(), pc.bios(), state.rowTail, context.settings.signalSource,
                               comparedPatterns(state.list), context.catalogue)) {
