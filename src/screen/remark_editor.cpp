@@ -1,5 +1,6 @@
 #include "screen/remark_editor.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/bios/bios.hpp"
@@ -51,7 +52,8 @@ RemarkKeyEffect applyRemarkKey(uint16_t key, KeyboardMode& mode, RemarkRef remar
   }
   if (pressed.scanCode == scan_code::backspace) {
     if (remark.length == 0) return RemarkKeyEffect::ignored;
-    --remark.length;
+    // Of a length above 32 (never one the catalogue holds) the screen shows 32 characters: the last of them goes.
+    remark.length = static_cast<uint8_t>(std::min<uint8_t>(remark.length, remarkCharacters) - 1);
     remark.text[remark.length] = 0;
     return RemarkKeyEffect::erased;
   }

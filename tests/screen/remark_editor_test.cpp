@@ -114,6 +114,26 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"F9ToLat", KeyboardMode::rus, {'a'}, keyF9, RemarkKeyEffect::modeToggled, {'a'}, KeyboardMode::lat}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
+// A length above 32 never comes from the catalogue, which cuts it; Backspace still stays inside the 32 bytes
+// and takes the last character the screen shows.
+TEST(RemarkKeyBounds, BackspaceAfterALengthAbove32StaysInsideTheText) {
+  struct Guarded {
+    std::array<uint8_t, remarkCharacters> text{};
+    std::array<uint8_t, 256 - remarkCharacters> after{};
+  } guarded;
+  guarded.text.fill('x');
+  guarded.after.fill(0xAA);
+  for (const uint8_t foreignLength : {uint8_t{33}, uint8_t{200}, uint8_t{255}}) {
+    uint8_t length = foreignLength;
+    KeyboardMode mode = KeyboardMode::lat;
+    EXPECT_EQ(applyRemarkKey(keyBackspace, mode, RemarkRef{length, guarded.text}), RemarkKeyEffect::erased);
+    EXPECT_EQ(length, 31);
+    EXPECT_EQ(guarded.text[31], 0);
+    guarded.text[31] = 'x';
+    for (const uint8_t byte : guarded.after) ASSERT_EQ(byte, 0xAA) << "from length " << int{foreignLength};
+  }
+}
+
 // An editing run on the graphics screen: the remark of table row 2 on a drawn row of text.
 class EditorRun : public ::testing::Test {
  protected:
