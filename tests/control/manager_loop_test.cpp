@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "control/close_request.hpp"
 #include "control/manager_loop.hpp"
 #include "control/manager_rig.hpp"
+#include "platform/video/text_screen.hpp"
 
 namespace control {
 namespace {
@@ -180,6 +182,55 @@ TEST_F(ManagerExits, EscAloneStaysEscThenEnterEndsWithZero) {
     EXPECT_EQ(soundcard::readMixer(rig.pc.machine(), rig.program.card.config,
                                    static_cast<uint8_t>(soundcard::firstSavedMixerRegister + k)),
               rig.program.card.savedMixer[k]);
+  }
+}
+
+// The host's close request reaches the program at the poll points of every wait the screen opens: the
+// question, the message of the mark limit, the remark editor, the progress bar of a recording. Each ends as the
+// EXIT button does, with the mixer given back.
+TEST_F(ManagerExits, CloseRequestInAnyWaitOfTheScreenIsAUserExit) {
+  struct Wait {
+    const char* name;
+    uint8_t cell;
+    std::vector<std::array<uint8_t, 2>> keys;
+    // Whether the wait stands open when the request comes.
+    std::function<bool(const Program&)> open;
+  };
+  const std::vector<Wait> waits{
+      {"question", 12, {keys::enter}, [](const Program& p) { return p.screen.boxFlags != 0; }},
+      {"editor", 48, {keys::enter, {0x1E, 'a'}}, [](const Program& p) { return p.screen.waitingForClick != 0; }},
+      {"recording", 1, {keys::enter}, [](const Program& p) { return p.card.transferDone == 0; }},
+      {"help", 62, {keys::enter}, [](const Program& p) { return p.screen.waitingForClick != 0; }},
+  };
+  for (const Wait& wait : waits) {
+    ManagerRig closing;
+    closing.placePattern(1, "Door bell");
+    closing.startUp();
+    installCloseHandler(closing.program);
+    closing.program.screen.cursorCell = wait.cell;
+    for (const auto& k : wait.keys) press(closing, k);
+    closing.wait(1.0);
+    const platform::Nanoseconds quitAt = closing.now() + ManagerRig::seconds(1.0 + 0.3 * wait.keys.size());
+    bool openAtRequest = false;
+    closing.pc.machine().clock().scheduleAt(quitAt, [&] {
+      openAtRequest = wait.open(closing.program);
+      closing.pc.machine().requestClose();
+    });
+    try {
+      openManagerScreen(closing.program, NextScreen::managerFull);
+      ADD_FAILURE() << wait.name << ": the manager returned";
+    } catch (const ProgramEnded& ended) {
+      EXPECT_EQ(ended.code, 0) << wait.name;
+    }
+    EXPECT_TRUE(openAtRequest) << wait.name;
+    EXPECT_NE(platform::readTextScreen(closing.pc.machine().memory())[20].find("Exit by User with ERRORLEVEL=0"),
+              std::string::npos)
+        << wait.name;
+    EXPECT_EQ(soundcard::readMixer(closing.pc.machine(), closing.program.card.config, soundcard::mixerOutputSwitches),
+              closing.program.card.savedMixer[soundcard::mixerOutputSwitches - soundcard::firstSavedMixerRegister])
+        << wait.name;
+    EXPECT_EQ(closing.fileBytes("patterns/patt001.wav").size(), 37164u) << wait.name;
+    EXPECT_FALSE(closing.fileExists("patterns/patt002.wav")) << wait.name << ": no recording was stored";
   }
 }
 
