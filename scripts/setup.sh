@@ -9,6 +9,7 @@ orvanne_packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsndfile1-dev libsamplerate0-dev libpng-dev libfftw3-dev
+  clang libclang-rt-14-dev
 )
 
 orvanne_setup_packages() {

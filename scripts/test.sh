@@ -10,6 +10,7 @@ orvanne_setup_packages
 orvanne_build "$orvanne_root/build/release" -DCMAKE_BUILD_TYPE=Release -DORVANNE_TESTS=OFF
 orvanne_build "$orvanne_root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANNE_SANITIZE=ON \
   -DORVANNE_WERROR=ON -DORVANNE_BENCHMARKS=OFF
+"$orvanne_root/scripts/fuzz.sh" 5
 
 cd "$orvanne_root/build/test"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
