@@ -58,7 +58,7 @@ std::vector<WorkItem> cutWork(const LevelEngine& engine, uint32_t first, uint32_
 
 CorrelationMethod chooseMethod(std::size_t patterns) {
   // The transform of the string is shared by all patterns, so the FFT's cost per pattern is one product and
-  // one inverse transform; bench/scan_bench.cpp measures where that overtakes the kernel.
+  // one inverse transform.
   return patterns >= fftFromPatterns ? CorrelationMethod::fft : CorrelationMethod::popcount;
 }
 

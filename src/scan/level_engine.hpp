@@ -42,8 +42,11 @@ struct LevelEngine {
 LevelEngine makeLevelEngine(std::vector<const matching::PatternMask*> masks, uint16_t durationBlocks,
                             unsigned threads, CorrelationMethod method);
 
-// From this many patterns on the FFT is faster than the kernel (bench/scan_bench.cpp measures both).
-inline constexpr std::size_t fftFromPatterns = 2;
+// From this many patterns on the FFT is faster than the kernel. bench/scan_bench.cpp measures both: the FFT
+// is ahead from one pattern on, on one core and on all, from ten seconds of sound to an hour (about three
+// times at twelve patterns); the kernel is ahead only on all cores for recordings under a minute, where both
+// take a few milliseconds.
+inline constexpr std::size_t fftFromPatterns = 1;
 
 // The method `automatic` stands for with this many patterns.
 CorrelationMethod chooseMethod(std::size_t patterns);

@@ -14,12 +14,14 @@ struct ProgressLine {
   std::chrono::steady_clock::time_point started{};
   bool shown = false;
   std::size_t width = 0;
+  std::string text;  // as last shown
 };
 
 ProgressLine makeProgressLine(std::FILE* out);
 // A new recording: its line appears once it has taken a second.
 void restartProgress(ProgressLine& line);
 void showProgress(ProgressLine& line, const std::string& label, double fraction);
+void showProgressText(ProgressLine& line, const std::string& status);
 void clearProgress(ProgressLine& line);
 
 }  // namespace scan

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +37,42 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using OwnedFile = std::unique_ptr<std::FILE, FileCloser>;
+
+struct DecodedFile {
+  platform::DecodedSound sound;
+  double seconds = 0.0;
+};
+
+// Decoding (and resampling, for most files) takes one thread per file and, at 44.1 kHz, far longer than the
+// correlation: so the next recordings are decoded while the current one is correlated, in order.
+struct DecodeAhead {
+  DecodeAhead(const std::vector<std::string>& files, unsigned depth) : files(files), depth(depth) {}
+
+  void topUp() {
+    while (started < files.size() && pending.size() < depth) {
+      pending.push_back(std::async(std::launch::async, [path = files[started]] {
+        const Clock::time_point start = Clock::now();
+        DecodedFile decoded{platform::decodeSoundFile(path), 0.0};
+        decoded.seconds = secondsSince(start);
+        return decoded;
+      }));
+      ++started;
+    }
+  }
+
+  // Waits for the next recording, reporting now and then while it is still being decoded.
+  DecodedFile take(const std::function<void()>& waiting) {
+    while (pending.front().wait_for(std::chrono::milliseconds(250)) != std::future_status::ready) waiting();
+    DecodedFile decoded = pending.front().get();
+    pending.pop_front();
+    return decoded;
+  }
+
+  const std::vector<std::string>& files;
+  unsigned depth;
+  std::size_t started = 0;
+  std::deque<std::future<DecodedFile>> pending;
+};
 
 const char* methodName(CorrelationMethod method) {
   return method == CorrelationMethod::fft ? "fft" : method == CorrelationMethod::popcount ? "popcount" : "auto";
@@ -142,13 +181,20 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
   int firstPattern = 0;
   bool unreadable = false;
 
+  // With --first the scan may end early, and decoding ahead would be wasted (and waited for).
+  DecodeAhead decoding(options.files, options.first ? 1 : std::clamp(engine.threads, 1u, 8u));
   for (std::size_t f = 0; f < options.files.size() && firstPattern == 0; ++f) {
     const std::string& file = options.files[f];
     restartProgress(progress);
-    const Clock::time_point decodeStart = Clock::now();
-    platform::DecodedSound sound = platform::decodeSoundFile(file);
-    const double decodeSeconds = secondsSince(decodeStart);
+    std::string label = "[";
+    label.append(std::to_string(f + 1)).append("/").append(std::to_string(options.files.size())).append("] ");
+    label.append(file);
+    decoding.topUp();
+    DecodedFile decoded = decoding.take([&] { showProgressText(progress, label + " decoding"); });
+    platform::DecodedSound& sound = decoded.sound;
+    const double decodeSeconds = decoded.seconds;
     if (!sound.ok) {
+      clearProgress(progress);
       std::fprintf(err, "orvanne-scan: %s; skipped\n", sound.error.c_str());
       unreadable = true;
       continue;
@@ -158,9 +204,6 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
     const double conditionSeconds = secondsSince(conditionStart);
 
     const Clock::time_point correlationStart = Clock::now();
-    std::string label = "[";
-    label.append(std::to_string(f + 1)).append("/").append(std::to_string(options.files.size())).append("] ");
-    label.append(file);
     LevelStatistics statistics;
     ChannelStates states;
     std::vector<Coincidence> found;
