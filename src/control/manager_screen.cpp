@@ -1,5 +1,6 @@
 #include "control/manager_screen.hpp"
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 

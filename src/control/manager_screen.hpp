@@ -3,6 +3,7 @@
 // with its scroll bar and counts, and the fields of source, volumes, length and performance. Each field is
 // drawn where the screen's grid puts it; every write paints whole cells, so a field is redrawn over itself.
 
+#include <array>
 #include <cstdint>
 
 #include "control/program.hpp"
@@ -40,11 +41,11 @@ CellPattern cellToPattern(const Program& program, uint8_t cell);
 
 // The texts that carry a pattern's number in three digits: its file name and the four messages.
 struct PatternTexts {
-  std::array<uint8_t, 20> fileName;  // "patterns\pattXXX.wav"
-  std::array<uint8_t, 25> playing;   // "Pattern-XXX is PLAYING..."
-  std::array<uint8_t, 26> recording; // "Pattern-XXX is RECORDING.."
-  std::array<uint8_t, 30> replace;   // "REPLACE Existing Pattern-XXX ?"
-  std::array<uint8_t, 28> erase;     // "ERASE Existing Pattern-XXX ?"
+  std::array<uint8_t, 20> fileName{};   // "patterns\pattXXX.wav"
+  std::array<uint8_t, 25> playing{};    // "Pattern-XXX is PLAYING..."
+  std::array<uint8_t, 26> recording{};  // "Pattern-XXX is RECORDING.."
+  std::array<uint8_t, 30> replace{};    // "REPLACE Existing Pattern-XXX ?"
+  std::array<uint8_t, 28> erase{};      // "ERASE Existing Pattern-XXX ?"
 };
 PatternTexts setPatternNumberTexts(uint8_t patternNumber);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "control/manager_loop.hpp"
+#include "control/manager_screen.hpp"
 #include "control/manager_rig.hpp"
 #include "control/manager_text.hpp"
 #include "control/manager_trace.hpp"
@@ -112,6 +113,20 @@ TEST_F(ManagerScreen, NothingMarkedGreysCompareAndShowsNoFigure) {
   EXPECT_TRUE(showsText(picture, 46, 35, white, " ---"));
 }
 
+TEST_F(ManagerScreen, CellToPatternTakesTheRowAndCountsHeaderAndButtonsAsCell59) {
+  const CellPattern erase3 = cellToPattern(rig.program, 14);
+  EXPECT_EQ(erase3.row, 2);
+  EXPECT_EQ(erase3.patternNumber, 3);
+  EXPECT_TRUE(erase3.exists);
+  EXPECT_FALSE(cellToPattern(rig.program, 49).exists);
+  rig.program.manager.tableTop = 244;
+  for (const uint8_t cell : {uint8_t{59}, uint8_t{60}, uint8_t{62}}) {
+    const CellPattern last = cellToPattern(rig.program, cell);
+    EXPECT_EQ(last.row, 11);
+    EXPECT_EQ(last.patternNumber, 255);
+  }
+}
+
 TEST(ManagerScreenWithoutMmx, TwoMarkedPatternsShowNoFigure) {
   ManagerRig rig(RigOptions{.mmx = false});
   rig.placePattern(1);
@@ -155,6 +170,21 @@ TEST_F(ManagerScreen, TraceCrossesTheGridAndLeavesItWhole) {
     ASSERT_EQ(picture.at(12, y), (y - 18) % 2 == 0 ? lightBlue : 0) << "y " << y;
     ASSERT_EQ(picture.at(481, y), (y - 18) % 2 == 0 ? lightBlue : 0) << "y " << y;
   }
+}
+
+template <std::size_t N>
+std::string text(const std::array<uint8_t, N>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(PatternNumberTexts, CarryTheNumberInThreeDigits) {
+  const PatternTexts seven = setPatternNumberTexts(7);
+  EXPECT_EQ(text(seven.fileName), "patterns\\patt007.wav");
+  EXPECT_EQ(text(seven.playing), "Pattern-007 is PLAYING...");
+  EXPECT_EQ(text(seven.recording), "Pattern-007 is RECORDING..");
+  EXPECT_EQ(text(seven.replace), "REPLACE Existing Pattern-007 ?");
+  EXPECT_EQ(text(seven.erase), "ERASE Existing Pattern-007 ?");
+  EXPECT_EQ(text(setPatternNumberTexts(255).fileName), "patterns\\patt255.wav");
 }
 
 TEST(TraceRow, SpansTheTraceAreaWithLargeValuesLowest) {
