@@ -42,8 +42,22 @@ class ScanProgram : public ::testing::Test {
                                            {&scene->patterns[2], burstStartForBlock(200)},
                                            {&scene->patterns[0], burstStartForBlock(290)}});
     scene->two = testing::inputWithBursts(100, 97, {{&scene->patterns[2], burstStartForBlock(80)}});
-    scene->oneReference = runComparisonReference(scene->one, scene->patterns, 72, 29);
-    scene->twoReference = runComparisonReference(scene->two, scene->patterns, 72, 29);
+  }
+
+  // Comparison mode's engine over the two recordings, run when a test first needs it (it takes a while).
+  static const ReferenceRun& oneReference() {
+    if (!scene->oneReference) {
+      scene->oneReference =
+          std::make_unique<ReferenceRun>(runComparisonReference(scene->one, scene->patterns, 72, 29));
+    }
+    return *scene->oneReference;
+  }
+  static const ReferenceRun& twoReference() {
+    if (!scene->twoReference) {
+      scene->twoReference =
+          std::make_unique<ReferenceRun>(runComparisonReference(scene->two, scene->patterns, 72, 29));
+    }
+    return *scene->twoReference;
   }
   static void TearDownTestSuite() { scene.reset(); }
 
@@ -80,8 +94,8 @@ class ScanProgram : public ::testing::Test {
     std::vector<PatternSamples> patterns;
     testing::Samples one;
     testing::Samples two;
-    ReferenceRun oneReference;
-    ReferenceRun twoReference;
+    std::unique_ptr<ReferenceRun> oneReference;
+    std::unique_ptr<ReferenceRun> twoReference;
   };
   static std::unique_ptr<Scene> scene;
   testing::ScratchDirectory scratch;
@@ -92,8 +106,8 @@ std::unique_ptr<ScanProgram::Scene> ScanProgram::scene;
 TEST_F(ScanProgram, PrintsEveryCoincidenceInTimeOrderAsATable) {
   const auto result = run({"one.wav", "two.wav"});
   EXPECT_EQ(result.status, 0) << result.err;
-  const auto& one = scene->oneReference;
-  const auto& two = scene->twoReference;
+  const auto& one = oneReference();
+  const auto& two = twoReference();
   const std::vector<std::string> expected{
       "file           time  pattern  remark                            level",
       "one.wav       4.208      003  Дверь                                " + levelAt(one, 100, 0),
@@ -106,9 +120,9 @@ TEST_F(ScanProgram, PrintsEveryCoincidenceInTimeOrderAsATable) {
 }
 
 TEST_F(ScanProgram, WritesCsvAndJson) {
-  const std::string l100 = levelAt(scene->oneReference, 100, 0);
-  const std::string l200 = levelAt(scene->oneReference, 200, 1);
-  const std::string l290 = levelAt(scene->oneReference, 290, 0);
+  const std::string l100 = levelAt(oneReference(), 100, 0);
+  const std::string l200 = levelAt(oneReference(), 200, 1);
+  const std::string l290 = levelAt(oneReference(), 290, 0);
   const auto csv = run({"--format=csv", "one.wav"});
   EXPECT_EQ(csv.status, 0);
   EXPECT_EQ(csv.out, "file,time,pattern,remark,level\n"
@@ -163,7 +177,7 @@ TEST_F(ScanProgram, FirstEndsWithThePatternNumber) {
   EXPECT_EQ(two.status, 9);
   EXPECT_EQ(lines(two.out), (std::vector<std::string>{"file,time,pattern,remark,level",
                                                       "two.wav,3.375,9,\"Bell, \"\"big\"\"\"," +
-                                                          levelAt(scene->twoReference, 80, 1)}));
+                                                          levelAt(twoReference(), 80, 1)}));
   const auto none = run({"--first", "--only=3", "two.wav"});
   EXPECT_EQ(none.status, 0);
 }
@@ -217,8 +231,8 @@ TEST_F(ScanProgram, LevelsFileHoldsComparisonModesLevels) {
     return file + "," + std::to_string(block) + "," + blockEndTime(block) + "," +
            std::to_string(reference.levels[block * 2]) + "," + std::to_string(reference.levels[block * 2 + 1]);
   };
-  for (uint32_t b = 0; b < 300; ++b) ASSERT_EQ(rows[1 + b], expectedRow("one.wav", scene->oneReference, b));
-  for (uint32_t b = 0; b < 100; ++b) ASSERT_EQ(rows[301 + b], expectedRow("two.wav", scene->twoReference, b));
+  for (uint32_t b = 0; b < 300; ++b) ASSERT_EQ(rows[1 + b], expectedRow("one.wav", oneReference(), b));
+  for (uint32_t b = 0; b < 100; ++b) ASSERT_EQ(rows[301 + b], expectedRow("two.wav", twoReference(), b));
 }
 
 TEST_F(ScanProgram, OutputDoesNotDependOnThreadsOrMethod) {
@@ -284,7 +298,7 @@ TEST_F(ScanProgram, PlotIsAPictureOfTheLevels) {
 TEST_F(ScanProgram, CheckFilesHoldTheThreeSecondsBeforeEachCoincidence) {
   const auto result = run({"--check-files=checks", "one.wav"});
   ASSERT_EQ(result.status, 0) << result.err;
-  const auto& reference = scene->oneReference;
+  const auto& reference = oneReference();
   ASSERT_EQ(reference.coincidences.size(), 3u);
   const std::vector<fs::path> files{"checks/check003/one-0h00m04.208s.wav", "checks/check009/one-0h00m08.375s.wav",
                                     "checks/check003/one-0h00m12.125s.wav"};
