@@ -157,17 +157,19 @@ void conditioning(benchmark::State& state) {
 }
 BENCHMARK(conditioning)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// Decoding an hour from a file: 16-bit mono at 6144 Hz (taken sample for sample), and 44.1 kHz stereo WAV and
-// FLAC (mixed and resampled). Arguments: file type, rate, channels.
+// Decoding from a file: an hour of 16-bit mono at 6144 Hz (taken sample for sample), and ten minutes of 44.1 kHz
+// stereo WAV and FLAC (mixed and resampled), reported per hour. Arguments: file type, rate, channels, seconds.
 void decoding(benchmark::State& state) {
   const auto type = static_cast<platform::SoundFileType>(state.range(0));
   const auto rate = static_cast<uint32_t>(state.range(1));
   const auto channels = static_cast<uint32_t>(state.range(2));
+  const auto length = static_cast<std::size_t>(state.range(3));
   const std::string path = (std::filesystem::temp_directory_path() /
                             ("orvanne-scan-bench-" + std::to_string(::getpid()) +
                              (type == platform::SoundFileType::flacPcm16 ? ".flac" : ".wav")))
                                .string();
-  const std::string error = platform::writeSoundFile(path, type, rate, channels, noise(std::size_t{3600} * rate * channels, 3, 8000));
+  const std::string error =
+      platform::writeSoundFile(path, type, rate, channels, noise(length * rate * channels, 3, 8000));
   if (!error.empty()) {
     state.SkipWithError(error.c_str());
     return;
@@ -180,14 +182,15 @@ void decoding(benchmark::State& state) {
     benchmark::DoNotOptimize(sound.samples.data());
     ++runs;
   }
-  report(state, 3600.0, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), runs);
+  report(state, static_cast<double>(length),
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), runs);
   std::filesystem::remove(path);
 }
 BENCHMARK(decoding)
-    ->ArgNames({"type", "rate", "channels"})
-    ->Args({static_cast<int64_t>(platform::SoundFileType::wavPcm16), 6144, 1})
-    ->Args({static_cast<int64_t>(platform::SoundFileType::wavPcm16), 44100, 2})
-    ->Args({static_cast<int64_t>(platform::SoundFileType::flacPcm16), 44100, 2})
+    ->ArgNames({"type", "rate", "channels", "seconds"})
+    ->Args({static_cast<int64_t>(platform::SoundFileType::wavPcm16), 6144, 1, 3600})
+    ->Args({static_cast<int64_t>(platform::SoundFileType::wavPcm16), 44100, 2, 600})
+    ->Args({static_cast<int64_t>(platform::SoundFileType::flacPcm16), 44100, 2, 600})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

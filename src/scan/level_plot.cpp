@@ -21,9 +21,10 @@ void putPixel(IndexedPicture& picture, uint32_t x, uint32_t y, uint8_t colour) {
   if (x < picture.width && y < picture.height) picture.pixels[static_cast<std::size_t>(y) * picture.width + x] = colour;
 }
 
-// CP866 text in the program's 8x10 font, cut off at `limitX`.
+// CP866 text in the program's 8x10 font, cut off at `limitX`; with `whole`, only when all of it fits.
 void drawText(IndexedPicture& picture, uint32_t x, uint32_t y, std::span<const uint8_t> text, uint8_t colour,
-              uint32_t limitX) {
+              uint32_t limitX, bool whole = false) {
+  if (whole && x + glyphWidth * text.size() > limitX) return;
   for (const uint8_t character : text) {
     if (x + glyphWidth > limitX) return;
     for (uint32_t row = 0; row < glyphHeight; ++row) {
@@ -117,7 +118,9 @@ IndexedPicture drawLevelPlot(std::span<const PlotPattern> patterns, std::span<co
     if (track.blocks == 0) continue;
     const uint32_t x0 = map.columnOf(trackStart[t]);
     const uint32_t x1 = map.columnOf(trackStart[t] + track.blocks - 1) + 1;
-    drawText(picture, labelWidth + x0 + 2, 2, cp866Bytes(track.file), titleColour, labelWidth + x1);
+    // A blank column before the next recording's name and scale.
+    const uint32_t limit = labelWidth + (x1 > x0 + glyphWidth ? x1 - glyphWidth / 2 : x0);
+    drawText(picture, labelWidth + x0 + 2, 2, cp866Bytes(track.file), titleColour, limit);
     if (t > 0) {
       for (uint32_t y = headerHeight; y < picture.height - footerHeight; ++y) {
         putPixel(picture, labelWidth + x0, y, frameColour);
@@ -138,7 +141,7 @@ IndexedPicture drawLevelPlot(std::span<const PlotPattern> patterns, std::span<co
     for (uint64_t second = 0; second * 24 < track.blocks; second += step) {
       const uint32_t x = labelWidth + map.columnOf(trackStart[t] + second * 24);
       for (uint32_t y = footer; y < footer + 4; ++y) putPixel(picture, x, y, remarkColour);
-      drawText(picture, x + 2, footer + 5, asciiBytes(clockText(second)), remarkColour, labelWidth + x1);
+      drawText(picture, x + 2, footer + 5, asciiBytes(clockText(second)), remarkColour, limit, true);
     }
   }
 
