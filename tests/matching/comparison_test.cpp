@@ -326,6 +326,7 @@ TEST(ComparisonLoop, WithoutScrollingThePictureStandsWhileThePanelGoesOn) {
   ComparisonRig rig(seconds(30, 6.0));
   rig.writePattern(1, doorBell);
   rig.settings.scrollDiagrams = 0;
+  rig.settings.threshold = 0;  // every channel counts one coincidence at its first block
   // Every block takes 60000 timer clocks: 4971583 / 60000 - 5 = 77, shown in light red.
   uint32_t clocks = 0;
   rig.preciseTime = [&clocks] { return clocks += 60000; };
@@ -336,6 +337,10 @@ TEST(ComparisonLoop, WithoutScrollingThePictureStandsWhileThePanelGoesOn) {
   const platform::Picture& after = rig.render();
   EXPECT_TRUE(std::equal(before.begin(), before.end(), after.pixels.begin()));
   EXPECT_EQ(rig.state.screen.diagrams.scrollPosition, position);
+  // Levels and coincidences go on: the count of channel 0 stands in its place, white.
+  EXPECT_EQ(rig.state.channels[0].coincidenceCount, 1);
+  EXPECT_EQ(occurrences(rig.logBytes(), "\xB3" "Coincidence"), 1);
+  EXPECT_EQ(panelCell(after, 1, 39, screen::colourWhite), screen::testing::fontGlyph('1'));
   // The Now line follows the clock, refreshed once a second: three seconds on from the start stamp, or two
   // when the last refresh came just before the third second began.
   const std::string nowLine(rig.state.rowTail.text.begin() + 1, rig.state.rowTail.text.begin() + 9);
