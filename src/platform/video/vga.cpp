@@ -152,9 +152,21 @@ uint8_t Vga::inputStatus1() {
     edgeEvent_ = machine_.clock().scheduleAt(nextRetraceEdgeAfter(now), [this] { edgeEvent_.reset(); });
   }
   uint8_t status = 0;
-  if (inVerticalRetrace(now)) status |= statusVerticalRetrace;
+  if (inVerticalRetrace(now) || sleptThroughRetrace(now)) status |= statusVerticalRetrace;
   if (displayDisabledAt(now)) status |= statusDisplayDisabled;
+  retracesBegunAtRead_ = retracesBegunBy(now);
+  retraceSeenAtRead_ = (status & statusVerticalRetrace) != 0;
   return status;
+}
+
+// The retrace pulse lasts two lines, 63.5 microseconds. A processor that polls the status sees it; a program
+// waiting on the real clock sleeps until the pulse's edge event and wakes as late as the host lets it, often
+// after the pulse has ended, and would then wait for every later pulse in vain. So on the real clock the read
+// that follows the one pulse begun since the previous read, which saw no retrace, still reports it, as the
+// polling processor would have. A read after a longer pause (more than one pulse begun) reports the beam.
+bool Vga::sleptThroughRetrace(Nanoseconds now) const {
+  if (machine_.clock().mode() != ClockMode::real || retraceSeenAtRead_) return false;
+  return retracesBegunBy(now) == retracesBegunAtRead_ + 1;
 }
 
 DisplayState Vga::displayState() const {

@@ -88,6 +88,7 @@ class Vga {
   void writeAttribute(uint8_t value);
   void writeCrtc(uint8_t value);
   uint8_t inputStatus1();
+  bool sleptThroughRetrace(Nanoseconds now) const;
   MemoryAccessSettings accessSettings() const;
   uint16_t registerStartAddress() const;
   // The earliest machine times for which the start address and the panning may still be asked.
@@ -112,6 +113,9 @@ class Vga {
   // The one pending clock event at the next edge of the retrace pulse, set up when input status 1 is read
   // so that a program waiting for the retrace wakes exactly at its edges and an idle machine has none.
   std::optional<Clock::EventId> edgeEvent_;
+  // Real clock: what the previous read of input status 1 saw, for the pulse a waiting reader sleeps through.
+  uint64_t retracesBegunAtRead_ = 0;
+  bool retraceSeenAtRead_ = false;
   uint64_t generation_ = 0;
 };
 

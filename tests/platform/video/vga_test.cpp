@@ -2,6 +2,7 @@
 // address and the panning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -105,6 +106,45 @@ TEST_F(VgaFixture, AWaitingLoopSeesTheRetraceEdgesAtSixtyHertz) {
   EXPECT_EQ(machine.clock().nextDue(), retraceStartTime(4));
   machine.clock().runNext(retraceStartTime(4));
   EXPECT_FALSE(machine.clock().nextDue());
+}
+
+// A host that wakes from every sleep 150 microseconds after the time it was asked for: longer than the
+// retrace pulse, as an ordinary host under load does.
+struct LateWakingHost final : HostLink {
+  explicit LateWakingHost(Nanoseconds& time) : hostTime(time) {}
+  bool pollInput(Machine&) override { return false; }
+  void waitForInput(Machine&, Nanoseconds deadline) override { hostTime = std::max(hostTime, deadline + 150'000); }
+  Nanoseconds& hostTime;
+};
+
+TEST(VgaOnTheRealClock, AWaitingLoopThatWakesLateStillSeesEachRetraceOnce) {
+  Nanoseconds hostTime = 0;
+  Machine machine{ClockMode::real, [&hostTime] { return hostTime; }};
+  LateWakingHost host{hostTime};
+  machine.setHostLink(&host);
+  Vga vga{machine};
+  const auto inRetrace = [&machine] { return (machine.in8(vgaInputStatus1) & statusVerticalRetrace) != 0; };
+  for (uint64_t frame = 0; frame < 4; ++frame) {
+    int steps = 0;
+    while (!inRetrace() && steps < 50) {
+      machine.idle();
+      ++steps;
+    }
+    ASSERT_LT(steps, 50) << "the retrace of frame " << frame << " was never seen";
+    EXPECT_GE(machine.now(), retraceStartTime(frame));
+    EXPECT_LT(machine.now(), retraceStartTime(frame) + 200'000) << "frame " << frame;
+    steps = 0;
+    while (inRetrace() && steps < 50) {
+      machine.idle();
+      ++steps;
+    }
+    EXPECT_LT(machine.now(), retraceStartTime(frame + 1)) << "the pulse is reported once, not again";
+  }
+  // A read after a pause of several frames sees the beam as it is.
+  hostTime += 100'000'000;
+  machine.poll();
+  EXPECT_FALSE(inVerticalRetrace(machine.now() + busCycle));
+  EXPECT_FALSE(inRetrace());
 }
 
 TEST_F(VgaFixture, InputStatusFollowsTheBeam) {
