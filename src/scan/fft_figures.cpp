@@ -64,9 +64,11 @@ FftCorrelatorHandle makeFftCorrelator(std::span<const matching::PatternMask* con
   FftCorrelatorHandle correlator(new FftCorrelator);
   FftCorrelator& c = *correlator;
   const uint32_t maskBits = matching::recordBits * std::min<uint32_t>(durationBlocks, matching::historyRecords);
+  // A transform must hold the mask and at least one block's offsets beside it.
+  while (fftSize < maskBits + matching::recordBits) fftSize *= 2;
   c.size = fftSize;
   c.durationBlocks = durationBlocks;
-  c.segmentBlocks = fftSize > maskBits ? (fftSize - maskBits + 1) / matching::recordBits : 0;
+  c.segmentBlocks = (fftSize - maskBits + 1) / matching::recordBits;
   c.stride = spectrumStride(fftSize);
   c.patterns = masks.size();
   c.spectra = fftw_alloc_complex(c.stride * std::max<std::size_t>(c.patterns, 1));

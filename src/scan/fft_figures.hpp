@@ -36,7 +36,7 @@ struct FftWorkspaceDeleter {
 };
 using FftWorkspaceHandle = std::unique_ptr<FftWorkspace, FftWorkspaceDeleter>;
 
-// fftSize: a power of two above 256 D.
+// fftSize: a power of two; doubled until it holds the mask (256 D bits) and one block more.
 FftCorrelatorHandle makeFftCorrelator(std::span<const matching::PatternMask* const> masks, uint16_t durationBlocks,
                                       uint32_t fftSize = defaultFftSize);
 FftWorkspaceHandle makeFftWorkspace(const FftCorrelator& correlator);
