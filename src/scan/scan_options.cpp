@@ -85,6 +85,12 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
       if (name == "--timing") o.timing = true;
       continue;
     }
+    static constexpr std::string_view valueOptions[] = {"--patterns", "--only",        "--length",  "--threshold",
+                                                        "--format",   "--levels",      "--plot",    "--check-files",
+                                                        "--threads",  "--method"};
+    if (std::find(std::begin(valueOptions), std::end(valueOptions), name) == std::end(valueOptions)) {
+      return failure("unknown option " + name);
+    }
     std::string value;
     if (equals != std::string::npos) {
       value = argument.substr(equals + 1);
@@ -130,8 +136,6 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
       const auto method = parseMethod(value);
       if (!method) return failure("--method is auto, popcount or fft, not \"" + value + "\"");
       o.method = *method;
-    } else {
-      return failure("unknown option " + name);
     }
   }
   if (!o.help && o.files.empty()) return failure("no sound file given");

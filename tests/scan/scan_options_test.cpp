@@ -73,6 +73,11 @@ TEST(ScanOptions, BadCommandLinesAreRefused) {
   }
 }
 
+TEST(ScanOptions, AnUnknownOptionIsNamed) {
+  EXPECT_EQ(parseScanOptions({"--bogus"}).error, "unknown option --bogus");
+  EXPECT_EQ(parseScanOptions({"--bogus=1", "a"}).error, "unknown option --bogus");
+}
+
 TEST(ScanOptions, HelpNeedsNoFile) {
   const ParsedOptions parsed = parseScanOptions({"--help"});
   ASSERT_TRUE(parsed.ok);
