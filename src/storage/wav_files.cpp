@@ -55,7 +55,13 @@ bool readPatternSamples(platform::DosFiles& dos, std::string_view path, PatternB
   const std::optional<uint16_t> handle = openExisting(dos, path, platform::dos_access::read);
   if (!handle) return false;
   static_cast<void>(dos.movePointer(*handle, platform::dos_origin::start, wavHeaderSize));
-  static_cast<void>(dos.readFile(*handle, patternBuffer.subspan<patternDataAt, wavDataSize>()));
+  const platform::DosResult read = dos.readFile(*handle, patternBuffer.subspan<patternDataAt, wavDataSize>());
+  // The catalogue saw the file whole, but it may have been cut since. A short read would leave the sound of
+  // the pattern read before in the rest of the buffer, compared and logged under this pattern's number.
+  if (!read.ok || read.value != wavDataSize) {
+    abandonHandle(dos, *handle);
+    return false;
+  }
   return closeHandle(dos, *handle);
 }
 

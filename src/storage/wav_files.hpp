@@ -38,9 +38,9 @@ bool writeCheckFile(platform::DosFiles& dos, std::string_view path, std::span<co
 bool writeCheckFile(platform::DosFiles& dos, std::string_view path, const matching::CaptureRing& ring,
                     uint8_t patternNumber, std::span<const uint8_t, creationStampLength> creationStamp);
 
-// Reads the 36864 data bytes of a pattern file into elements 256..18687 of the buffer. Only a failing open or
-// close counts: the catalogue has checked the file's length, and a short read leaves the rest of the buffer
-// as it was.
+// Reads the 36864 data bytes of a pattern file into elements 256..18687 of the buffer. A failing open, read or
+// close fails, and so does a read that gives fewer bytes: the file has been cut since the catalogue checked
+// its length. The move's result is not looked at.
 bool readPatternSamples(platform::DosFiles& dos, std::string_view path, PatternBufferBytes patternBuffer);
 
 }  // namespace storage

@@ -129,14 +129,16 @@ TEST_F(WavFilesTest, ReadPatternSamplesFillsElements256OnAndNothingElse) {
   EXPECT_EQ(dos.openHandles(), 0);
 }
 
-TEST_F(WavFilesTest, ReadPatternSamplesIgnoresAShortReadButNotAMissingFile) {
+// A file cut after the catalogue read it, and a missing one: both fail, and no handle is left open.
+TEST_F(WavFilesTest, ReadPatternSamplesFailsOnAShortReadAndAMissingFile) {
   writeBytes(root / "patterns/patt003.wav", std::vector<uint8_t>(44 + 100, 0x11));
+  writeBytes(root / "patterns/patt005.wav", std::vector<uint8_t>(wavFileLength - 256 - 1, 0x22));
   std::vector<uint8_t> target(patternBufferBytes, 0x5A);
   const PatternBufferBytes view(target.data(), target.size());
-  ASSERT_TRUE(readPatternSamples(dos, "patterns\\patt003.wav", view));
-  EXPECT_TRUE(std::all_of(target.begin() + 512, target.begin() + 612, [](uint8_t b) { return b == 0x11; }));
-  EXPECT_TRUE(std::all_of(target.begin() + 612, target.end(), [](uint8_t b) { return b == 0x5A; }));
+  EXPECT_FALSE(readPatternSamples(dos, "patterns\\patt003.wav", view));
+  EXPECT_FALSE(readPatternSamples(dos, "patterns\\patt005.wav", view));
   EXPECT_FALSE(readPatternSamples(dos, "patterns\\patt004.wav", view));
+  EXPECT_EQ(dos.openHandles(), 0);
 }
 
 // A disk that fills up at any point of the file: the write reports failure and the file stays as far as it got.
