@@ -18,6 +18,14 @@ uint32_t announcedHalf(const CardState& state) { return state.halfCounter & 1u; 
 
 void countHalf(CardState& state) { state.halfCounter = static_cast<uint8_t>(state.halfCounter + 1); }
 
+// There is one BlockBits and no queue: a block that finds the flag still raised has overwritten bits that
+// the loop never took into the history, so the previous block is lost.
+void raiseBlockReady(CardState& state) {
+  ++state.blocksConditioned;
+  if (state.blockReady != 0) ++state.blocksLost;
+  state.blockReady = 1;
+}
+
 // The capture handlers end the interrupt before their work, so that the timer, keyboard and mouse are
 // served while they run.
 void acknowledgeAndReenable(platform::Machine& machine, const CardState& state) {
@@ -64,7 +72,7 @@ void blockHandler(platform::Machine& machine, CardState& state, matching::Condit
   matching::conditionBlock(block, conditioning, blockBits);
   for (uint32_t i = 0; i < blockHalfSamples; ++i) memory.write16(address + 2 * i, static_cast<uint16_t>(block[i]));
   countHalf(state);
-  state.blockReady = 1;
+  raiseBlockReady(state);
 }
 
 }  // namespace soundcard

@@ -32,6 +32,11 @@ struct CardState {
   uint8_t halfCounter = 0;    // bit 0: the half the next capture interrupt announces
   uint8_t blockReady = 0;     // a new monitor frame or conditioned block is there
   uint16_t pendingEvent = 0;  // one key (scan code high, character low) or mouse event; 0 when empty
+  // The comparison capture's blocks over the whole run: all that the block handler conditioned, and those it
+  // found blockReady still raised for (the loop had not taken the previous block's bits, which this block's
+  // bits have now overwritten). Reported at the end of the run.
+  uint32_t blocksConditioned = 0;
+  uint32_t blocksLost = 0;
   SavedMixer savedMixer{};
   platform::InterruptHandler savedCardVector;
 };

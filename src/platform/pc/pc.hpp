@@ -16,7 +16,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/bios/bios.hpp"
 #include "platform/bios/calendar.hpp"
@@ -55,6 +59,14 @@ struct PcOptions {
   std::optional<uint64_t> diskQuota;
 };
 
+// A figure that the program wants stated at the end of the run: its name and how to read it then. The PC
+// only keeps the list for the host, which writes "name: value" to standard error when the run ends; what is
+// counted is the program's business.
+struct EndOfRunCounter {
+  std::string name;
+  std::function<uint64_t()> read;
+};
+
 class Pc {
  public:
   explicit Pc(const PcOptions& options);
@@ -83,6 +95,13 @@ class Pc {
   // What the PC was built from (the card's config, the root, the features).
   const PcOptions& options() const { return options_; }
 
+  // The program's figures for the end-of-run report, in the order they were added. The reader must stay
+  // valid until the process ends (the host reads it while the program's state still stands).
+  void addEndOfRunCounter(std::string name, std::function<uint64_t()> read) {
+    endOfRunCounters_.push_back(EndOfRunCounter{std::move(name), std::move(read)});
+  }
+  const std::vector<EndOfRunCounter>& endOfRunCounters() const { return endOfRunCounters_; }
+
  private:
   // Declared, and therefore built, in the order the parts depend on each other; destroyed the other way.
   PcOptions options_;
@@ -96,6 +115,7 @@ class Pc {
   DosFiles dos_;
   Vga vga_;
   VideoBios video_;
+  std::vector<EndOfRunCounter> endOfRunCounters_;
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/host/audio_endpoints.hpp"
 #include "platform/host/host_options.hpp"
@@ -114,7 +115,9 @@ struct Run {
 
 Run* activeRun = nullptr;
 
-// What the user should know about the run once it is over; nothing when all went well.
+// What the user should know about the run once it is over: the losses, and the program's own figures. A run
+// whose program states no figures says nothing when all went well; one that does gets the capture losses
+// stated beside them, 0 included, so that a long run's two loss figures can always be read together.
 void reportEnd(Run& run) {
   struct Input {
     const char* name;
@@ -123,16 +126,22 @@ void reportEnd(Run& run) {
   const Input inputs[] = {{"Line-In", run.endpoints.lineIn.get()},
                           {"CD", run.endpoints.cd.get()},
                           {"Microphone", run.endpoints.mic.get()}};
+  uint64_t droppedInAll = 0;
   for (const Input& input : inputs) {
     const uint64_t dropped = input.source != nullptr ? input.source->droppedSamples() : 0;
     if (dropped != 0) {
       say(std::string(input.name) + ": " + std::to_string(dropped) +
           " capture samples were lost (the audio device could not deliver them in time)");
     }
+    droppedInAll += dropped;
   }
   if (const uint32_t keys = run.pc->bios().keysDropped(); keys != 0) {
     say(std::to_string(keys) + (keys == 1 ? " key was" : " keys were") + " dropped: the keyboard buffer was full");
   }
+  const std::vector<EndOfRunCounter>& counters = run.pc->endOfRunCounters();
+  if (counters.empty()) return;
+  if (droppedInAll == 0) say("capture samples lost: 0");
+  for (const EndOfRunCounter& counter : counters) say(counter.name + ": " + std::to_string(counter.read()));
 }
 
 // The program's end (DOS function 4Ch). Machine::terminate exits with the code once this returns.
