@@ -137,10 +137,17 @@ DecodedSound decodeSoundFile(const std::string& path, size_t longest) {
     return sound;
   }
 
+  // The converter changes the rate by at most 256 times either way, 24 Hz to 1572864 Hz here. The output
+  // buffer grows with the ratio, so a rate beyond them is refused before it is made: at 1 Hz it would take
+  // 200 MB for a file of a few bytes.
+  const double ratio = static_cast<double>(cardSampleRate) / static_cast<double>(sound.fileSampleRate);
+  if (src_is_valid_ratio(ratio) == 0) {
+    return failure(decodeError + "its rate of " + std::to_string(sound.fileSampleRate) +
+                   " Hz cannot be converted to 6144 Hz (24 to 1572864 Hz can)");
+  }
   int resamplerError = 0;
   ResamplerHandle resampler(src_new(resamplerQuality, 1, &resamplerError));
   if (!resampler) return failure(decodeError + src_strerror(resamplerError));
-  const double ratio = static_cast<double>(cardSampleRate) / static_cast<double>(sound.fileSampleRate);
   std::vector<float> output(static_cast<size_t>(std::ceil(static_cast<double>(framesPerRead) * ratio)) + 64);
 
   // Feeds input (or, with end_of_input, drains what the filter still holds) until it is all consumed.

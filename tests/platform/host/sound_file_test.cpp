@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -197,6 +198,38 @@ TEST_F(SoundFileTest, ASmallFileLongerThanTheLongestSoundIsRefused) {
   EXPECT_TRUE(sound.samples.empty());
   EXPECT_EQ(sound.error, "cannot read the sound file " + path + ": it lasts more than 43200 s (265420800 samples "
                          "at 6144 Hz)");
+}
+
+// The converter changes the rate by at most 256 times either way; a header's rate beyond that is refused before
+// any buffer is sized by it. The rate is patched into a WAV file written at 8000 Hz.
+TEST_F(SoundFileTest, RatesTheConverterCannotTakeAreRefused) {
+  struct RateCase {
+    uint32_t rate;
+    bool taken;
+  };
+  for (const RateCase c : {RateCase{1, false}, RateCase{23, false}, RateCase{24, true}, RateCase{1572864, true},
+                           RateCase{1572865, false}, RateCase{0x7FFFFFFF, false}}) {
+    const std::string path = directory.file("rate.wav");
+    ASSERT_EQ(writeSoundFile(path, SoundFileType::wavPcm16, 8000, 1, std::vector<int16_t>(10, 1000)), "");
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    const auto byteRate = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{c.rate} * 2, 0x7FFFFFFF));
+    const char fields[8] = {static_cast<char>(c.rate), static_cast<char>(c.rate >> 8),
+                            static_cast<char>(c.rate >> 16), static_cast<char>(c.rate >> 24),
+                            static_cast<char>(byteRate), static_cast<char>(byteRate >> 8),
+                            static_cast<char>(byteRate >> 16), static_cast<char>(byteRate >> 24)};
+    file.seekp(24);
+    file.write(fields, sizeof fields);
+    file.close();
+    const DecodedSound sound = decodeSoundFile(path);
+    if (c.taken) {
+      EXPECT_TRUE(sound.ok) << c.rate << " Hz: " << sound.error;
+      EXPECT_EQ(sound.fileSampleRate, c.rate);
+    } else {
+      EXPECT_FALSE(sound.ok) << c.rate << " Hz";
+      EXPECT_EQ(sound.error, "cannot decode the sound file " + path + ": its rate of " + std::to_string(c.rate) +
+                                 " Hz cannot be converted to 6144 Hz (24 to 1572864 Hz can)");
+    }
+  }
 }
 
 struct LengthLimitCase {
