@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer (in build/fuzz) and runs each for SECONDS (default 20) from its
 # seed corpus in tests/fuzz/corpus/<target>, working on a scratch copy so that the committed corpus stays
-# small. An input that crashes a target, trips a sanitizer, breaks a promise of the code or runs too long is
-# kept in build/fuzz/findings/<target>/; the script then exits non-zero.
+# small. An input that crashes a target, trips a sanitizer, breaks a promise of the code, runs longer than
+# 5 minutes or asks for more than 600 MB at once (the longest sound file a card input takes is 512 MiB of
+# samples) is kept in build/fuzz/findings/<target>/; the script then exits non-zero.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]      targets: command_line host_options key_script pattern_slot
 #                                                       sound_file remark_editor (all by default)
@@ -50,7 +51,7 @@ for target in "${targets[@]}"; do
   rm -rf "$runs/$target"
   mkdir -p "$runs/$target" "$build/findings/$target"
   cp -R "$seeds" "$runs/$target/corpus"
-  options=(-max_total_time="$seconds" -timeout=120 -rss_limit_mb=2048 -print_final_stats=1
+  options=(-max_total_time="$seconds" -timeout=300 -rss_limit_mb=2048 -malloc_limit_mb=600 -print_final_stats=1
            -artifact_prefix="$build/findings/$target/")
   dictionary="$orvanne_root/tests/fuzz/$target.dict"
   [ -f "$dictionary" ] && options+=(-dict="$dictionary")

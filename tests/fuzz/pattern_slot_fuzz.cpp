@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<uint8_t> filling = makeFilling();
     bytes = filling;
     const size_t taken = std::min(content.size(), bytes.size());
-    std::copy(content.end() - static_cast<std::ptrdiff_t>(taken), content.end(), bytes.end() - static_cast<std::ptrdiff_t>(taken));
+    const auto back = static_cast<std::ptrdiff_t>(taken);
+    std::copy(content.end() - back, content.end(), bytes.end() - back);
   }
   if (shape != notAFile) {
     writeFile(file, bytes);
