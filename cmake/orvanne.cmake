@@ -37,6 +37,11 @@ function(orvanne_tests name)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} orvanne_warnings GTest::gtest_main GTest::gmock)
+  if(ORVANNE_QUICK_TEST_CODE)
+    # The test code itself is compiled unoptimised: it is mostly assertions over GoogleTest's templates, which
+    # take most of the build's time at -O2, while the code under test keeps the build type's optimisation.
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 120
                        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

@@ -8,8 +8,11 @@ orvanne_setup_packages
 # The Release build (the program and the benchmarks) shows warnings; the tested build makes them errors, since
 # g++ 12 reports false positives (restrict, maybe-uninitialized) only at -O3.
 orvanne_build "$orvanne_root/build/release" -DCMAKE_BUILD_TYPE=Release -DORVANNE_TESTS=OFF
+# The tested build is made for build speed on a small machine: the code under test at -O1 with line tables,
+# the test programs' own code unoptimised.
 orvanne_build "$orvanne_root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANNE_SANITIZE=ON \
-  -DORVANNE_WERROR=ON -DORVANNE_BENCHMARKS=OFF
+  -DORVANNE_WERROR=ON -DORVANNE_BENCHMARKS=OFF -DORVANNE_QUICK_TEST_CODE=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 "$orvanne_root/scripts/fuzz.sh" 5
 
 cd "$orvanne_root/build/test"
