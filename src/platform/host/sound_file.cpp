@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 
 #include "platform/machine/audio_stream.hpp"
 #include "platform/machine/machine_time.hpp"
@@ -91,12 +92,29 @@ sf_count_t readMono(SNDFILE* file, uint32_t channels, Take take) {
   return sf_error(file) == SF_ERR_NO_ERROR ? total : -1;
 }
 
+// libsndfile keeps the reason of a failed open in one global text, so that an open and the reading of its
+// reason must not interleave with another thread's (the scanner decodes several files at once).
+std::mutex openMutex;
+
+struct OpenedFile {
+  SoundFileHandle file;
+  std::string failure;  // libsndfile's reason when the file could not be opened
+};
+
+OpenedFile openSoundFile(const std::string& path, int mode, SF_INFO& info) {
+  const std::lock_guard<std::mutex> lock(openMutex);
+  OpenedFile opened{SoundFileHandle(sf_open(path.c_str(), mode, &info)), {}};
+  if (!opened.file) opened.failure = sf_strerror(nullptr);
+  return opened;
+}
+
 }  // namespace
 
 DecodedSound decodeSoundFile(const std::string& path, size_t longest) {
   SF_INFO info{};
-  SoundFileHandle file(sf_open(path.c_str(), SFM_READ, &info));
-  if (!file) return failure("cannot read the sound file " + path + ": " + sf_strerror(nullptr));
+  OpenedFile opened = openSoundFile(path, SFM_READ, info);
+  if (!opened.file) return failure("cannot read the sound file " + path + ": " + opened.failure);
+  SoundFileHandle file = std::move(opened.file);
   if (info.channels < 1 || info.samplerate < 1) {
     return failure("cannot read the sound file " + path + ": it has no channels or no sample rate");
   }
@@ -219,8 +237,9 @@ std::string writeFrames(const std::string& path, SoundFileType type, uint32_t sa
   info.channels = static_cast<int>(channels);
   info.format = formatOf(type);
   if (sf_format_check(&info) == 0) return "cannot write " + path + ": libsndfile cannot write that format";
-  SoundFileHandle file(sf_open(path.c_str(), SFM_WRITE, &info));
-  if (!file) return "cannot write " + path + ": " + sf_strerror(nullptr);
+  OpenedFile opened = openSoundFile(path, SFM_WRITE, info);
+  if (!opened.file) return "cannot write " + path + ": " + opened.failure;
+  SoundFileHandle file = std::move(opened.file);
   const auto frames = static_cast<sf_count_t>(interleaved.size() / channels);
   if (write(file.get(), interleaved.data(), frames) != frames) {
     return "cannot write " + path + ": " + sf_strerror(file.get());
