@@ -6,6 +6,7 @@
 
 #include "control/manager_cursor.hpp"
 #include "control/manager_text.hpp"
+#include "matching/real_time_percent.hpp"
 #include "screen/cell_cursor.hpp"
 #include "screen/colours.hpp"
 #include "screen/numbers.hpp"
@@ -217,7 +218,7 @@ void showPerformance(Program& program, uint16_t markedPatterns) {
   }
   const uint16_t figure = performanceFigure(program.performance, program.settings.durationBlocks,
                                             static_cast<uint8_t>(markedPatterns));
-  screen::writeNumberSpace(program.screen, 46, 35, colourWhite, fourCharacterFigure(figure), 4);
+  screen::writeNumberSpace(program.screen, 46, 35, colourWhite, matching::shownPercent(figure), 4);
 }
 
 CellPattern cellToPattern(const Program& program, uint8_t cell) {

@@ -27,10 +27,6 @@ void showLength(Program& program);
 // The figure for `markedPatterns` at the current length, or " ---" where none is measured.
 void showPerformance(Program& program, uint16_t markedPatterns);
 
-// The performance cells hold four characters; the figures of today's processors run past 9999 and show as
-// 9999 there instead of spilling into the frame.
-constexpr uint16_t fourCharacterFigure(uint16_t figure) { return figure > 9999 ? 9999 : figure; }
-
 // A table cell's row and pattern: cells of 60 and beyond count as cell 59.
 struct CellPattern {
   uint8_t row = 0;

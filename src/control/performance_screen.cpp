@@ -5,6 +5,7 @@
 
 #include "control/endings.hpp"
 #include "control/performance_test.hpp"
+#include "matching/real_time_percent.hpp"
 #include "control/screen_lines.hpp"
 #include "screen/colours.hpp"
 #include "screen/keyboard.hpp"
@@ -110,7 +111,7 @@ void drawThisComputer(Program& program) {
   const uint8_t measured = program.hasMmx != 0 ? performanceColumns : 1;
   for (uint8_t patterns = 1; patterns <= measured; ++patterns) {
     writeFigure(screen, figureRow(patterns), thisComputerColumn, screen::colourWhite,
-                performanceCellValue(row[patterns - 1]));
+                matching::shownPercent(row[patterns - 1]));
     screen::writeText(screen, figureRow(patterns), thisComputerPercentColumn, screen::colourWhite, "%");
   }
   for (uint8_t patterns = static_cast<uint8_t>(measured + 1); patterns <= performanceColumns; ++patterns) {
@@ -154,7 +155,6 @@ bool isF6(const screen::Key& key) { return key.character == 0 && key.scanCode ==
 
 }  // namespace
 
-uint16_t performanceCellValue(uint16_t percent) { return percent > widestCellValue ? widestCellValue : percent; }
 
 void showPerformanceScreen(Program& program) {
   screen::ScreenState& screen = program.screen;

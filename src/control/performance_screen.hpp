@@ -12,9 +12,4 @@ namespace control {
 
 void showPerformanceScreen(Program& program);
 
-// The table's cells hold four characters. A figure of today's processors runs to five digits (and saturates
-// at 65535), which would run into the frame: such a figure shows as 9999.
-inline constexpr uint16_t widestCellValue = 9999;
-uint16_t performanceCellValue(uint16_t percent);
-
 }  // namespace control

@@ -14,4 +14,11 @@ inline constexpr uint32_t blockPeriodPercentClocks = 4971583;
 // otherwise held at 65535, and an interval of 0 counts as the fastest figure.
 uint16_t percentOfRealTime(uint32_t startTime, uint32_t nowTime);
 
+// The screens give a figure four characters (the manager's line, the performance table, the comparison
+// panel). Today's processors reach five digits, which would run into the frame: such a figure shows as 9999.
+inline constexpr uint16_t widestShownPercent = 9999;
+constexpr uint16_t shownPercent(uint16_t percent) {
+  return percent > widestShownPercent ? widestShownPercent : percent;
+}
+
 }  // namespace matching

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "matching/real_time_percent.hpp"
 #include "platform/video/vga.hpp"
 #include "screen/colours.hpp"
 #include "screen/numbers.hpp"
@@ -276,7 +277,8 @@ void writeSwitch(ScreenState& screen, PanelSwitch which, bool on) {
 
 void writePerformance(ScreenState& screen, uint16_t percent) {
   const uint8_t attribute = percent < realTimePercent ? colourLightRed : colourWhite;
-  writeNumberSpace(screen, performanceCell.row, performanceCell.column, attribute, percent, performanceWidth);
+  writeNumberSpace(screen, performanceCell.row, performanceCell.column, attribute, matching::shownPercent(percent),
+                   performanceWidth);
 }
 
 void writeNowLine(ScreenState& screen, std::span<const uint8_t, stampLength> nowStamp, NowRedraw redraw) {

@@ -9,6 +9,7 @@
 #include "control/performance_screen.hpp"
 #include "control/performance_test.hpp"
 #include "control/program_rig.hpp"
+#include "matching/real_time_percent.hpp"
 #include "soundcard/card_buffers.hpp"
 #include "screen/colours.hpp"
 #include "screen/text_output.hpp"
@@ -79,7 +80,7 @@ TEST(MeasurePerformance, AllLengthsPutTheUsersLengthBack) {
 
 TEST(PerformanceCell, FiguresWiderThanFourCharactersShowAs9999) {
   const std::array<std::pair<uint16_t, uint16_t>, 5> cases{{{0, 0}, {95, 95}, {9999, 9999}, {10000, 9999}, {65535, 9999}}};
-  for (const auto& [figure, shown] : cases) EXPECT_EQ(performanceCellValue(figure), shown) << figure;
+  for (const auto& [figure, shown] : cases) EXPECT_EQ(matching::shownPercent(figure), shown) << figure;
 }
 
 class PerformanceScreen : public ::testing::Test {
@@ -111,7 +112,7 @@ TEST_F(PerformanceScreen, ShowsTheTableForTheCurrentLengthWithMmx) {
   const PerformanceRow& row = rig.program.performance.rows[0];
   for (uint8_t k = 1; k <= 12; ++k) {
     char cell[8];
-    std::snprintf(cell, sizeof cell, "%4u", performanceCellValue(row[k - 1]));
+    std::snprintf(cell, sizeof cell, "%4u", matching::shownPercent(row[k - 1]));
     EXPECT_TRUE(rig.shows(static_cast<uint8_t>(7 + 2 * k), 62, screen::colourWhite, cell)) << int(k);
     EXPECT_TRUE(rig.shows(static_cast<uint8_t>(7 + 2 * k), 67, screen::colourWhite, "%"));
   }

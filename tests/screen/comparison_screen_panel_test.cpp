@@ -202,6 +202,18 @@ TEST_F(StatusPanel, ThePerformanceFigureIsRedBelowOneHundred) {
   EXPECT_EQ(testing::cellRows(machine.render(), 11, 25, colourWhite), testing::fontGlyph('0'));
 }
 
+TEST_F(StatusPanel, AFigureOfFiveDigitsShowsAs9999InsideItsFourCells) {
+  drawStatusPanel(state, screenState, contents());
+  const platform::Picture& before = machine.render();
+  const auto afterCell = testing::cellRows(before, 11, 26, colourWhite);
+  writePerformance(state, 65535);
+  const platform::Picture& picture = machine.render();
+  for (int column = 22; column <= 25; ++column) {
+    EXPECT_EQ(testing::cellRows(picture, 11, column, colourWhite), testing::fontGlyph('9')) << column;
+  }
+  EXPECT_EQ(testing::cellRows(picture, 11, 26, colourWhite), afterCell);
+}
+
 TEST_F(StatusPanel, RefreshBlanksThePanelsMemoryAndLeavesTheDiagramsAlone) {
   putPixel(state, 5, 139, colourLightCyan);   // in the panel's blank lines
   putPixel(state, 5, 143, colourLightGreen);  // the first row of the diagrams' copy A
