@@ -150,7 +150,7 @@ TEST_P(DiskFullDuring, EndsThroughTheFileErrorExitAndKeepsWhatWasWritten) {
   EXPECT_EQ(result.out.find(userExit), std::string::npos);
   EXPECT_EQ(result.out.find("Auto-Exit"), std::string::npos);
   // The end-of-run report stands after every ending; on the virtual clock no block is ever lost.
-  EXPECT_NE(result.err.find("comparison blocks lost (overwritten before the loop took them): 0"), std::string::npos)
+  EXPECT_NE(result.err.find("comparison blocks lost (overwritten before the loop took them): 0\n"), std::string::npos)
       << result.err;
   expectUnchangedBut(c.written);
   c.verify(*this);
