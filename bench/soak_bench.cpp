@@ -54,9 +54,9 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t rate = 6144;
 constexpr int patternCount = 12;
-constexpr int slotSeconds = 120;                            // one pattern's sound every 2 minutes
-constexpr int loopSeconds = slotSeconds * patternCount;     // the input repeats every 24 minutes
-constexpr int soundEndInSlot = 60;                          // the sound ends a minute into its slot
+// One pattern's sound every 2 minutes, each ending a minute into its slot: the input repeats every 24 minutes.
+constexpr int slotSeconds = 120;
+constexpr int soundEndInSlot = 60;
 const std::tm soakStart = [] {
   std::tm start{};
   start.tm_year = 2001 - 1900;
