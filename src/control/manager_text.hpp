@@ -46,32 +46,44 @@ struct Cp866Text {
   constexpr std::size_t size() const { return length; }
 };
 
-// consteval: a literal with a character outside the code page does not compile.
+// Decodes a UTF-8 literal into at most `capacity` CP866 bytes at `out` and returns how many it wrote. Meant for
+// compile time: a character outside the code page, or a text longer than `capacity`, stops the build there.
 template <std::size_t N>
-consteval Cp866Text<N> cp866(const char8_t (&utf8)[N]) {
-  Cp866Text<N> text;
+constexpr std::size_t decodeToCp866(const char8_t (&utf8)[N], uint8_t* out, std::size_t capacity) {
+  std::size_t length = 0;
   std::size_t i = 0;
   while (i + 1 < N) {  // the literal's NUL is not part of the text
     const auto lead = static_cast<uint8_t>(utf8[i]);
-    char32_t c = 0;
+    char32_t c = lead;
     std::size_t extra = 0;
-    if (lead < 0x80) {
-      c = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      c = lead & 0x1F;
-      extra = 1;
-    } else if ((lead & 0xF0) == 0xE0) {
-      c = lead & 0x0F;
-      extra = 2;
-    } else {
-      characterNotInCp866();
+    if (lead >= 0x80) {
+      if ((lead & 0xE0) == 0xC0) {
+        c = lead & 0x1F;
+        extra = 1;
+      } else if ((lead & 0xF0) == 0xE0) {
+        c = lead & 0x0F;
+        extra = 2;
+      } else {
+        characterNotInCp866();
+      }
     }
     for (std::size_t k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
     i += extra + 1;
     const int byte = cp866Byte(c);
-    if (byte < 0) characterNotInCp866();
-    text.bytes[text.length++] = static_cast<uint8_t>(byte);
+    if (byte < 0 || length == capacity) {
+      characterNotInCp866();
+      break;
+    }
+    out[length++] = static_cast<uint8_t>(byte);
   }
+  return length;
+}
+
+// consteval: a literal with a character outside the code page does not compile.
+template <std::size_t N>
+consteval Cp866Text<N> cp866(const char8_t (&utf8)[N]) {
+  Cp866Text<N> text;
+  text.length = decodeToCp866(utf8, text.bytes.data(), N);
   return text;
 }
 
