@@ -402,7 +402,7 @@ void loadCheck(benchmark::State& state) {
         if (fs::last_write_time(shot, ignored) != stamp) continue;
         last = stamp;
         int colour = 0;
-        const std::string figure = trimmed(panelText(bmp, 11, 22, 5, "0123456789 ", &colour));
+        const std::string figure = trimmed(panelText(bmp, 11, 22, 4, "0123456789 ", &colour));
         if (figure.empty() || figure.find('?') != std::string::npos) continue;
         const int64_t value = std::stoll(figure);
         lowest = std::min(lowest, value);
