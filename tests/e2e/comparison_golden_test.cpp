@@ -18,23 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "e2e/support/program_files.hpp"
 #include "e2e/support/run_child.hpp"
 #include "platform/host/sound_file.hpp"
 #include "storage/wav_layout.hpp"
 
 namespace {
 
-constexpr uint32_t rate = 6144;
+using e2e::noise;
+using e2e::patternFile;
 
-std::vector<int16_t> noise(uint32_t seed, double seconds) {
-  std::vector<int16_t> samples(static_cast<size_t>(seconds * rate));
-  uint32_t state = seed * 2654435761u + 12345u;
-  for (auto& s : samples) {
-    state = state * 1664525u + 1013904223u;
-    s = static_cast<int16_t>(static_cast<int>(state >> 16) % 12001 - 6000);
-  }
-  return samples;
-}
+constexpr uint32_t rate = 6144;
 
 std::filesystem::path goldenDirectory() { return std::filesystem::path(__FILE__).parent_path() / "golden"; }
 
@@ -44,24 +38,6 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 // The 37164 bytes of a pattern file: the sound, a fixed creation stamp and the remark (CP866).
-std::string patternFile(const std::vector<int16_t>& samples, const std::string& remark) {
-  std::string bytes;
-  const auto header = storage::encodeWavHeader(storage::WavHeader{});
-  bytes.append(header.begin(), header.end());
-  std::vector<uint8_t> data(storage::wavDataSize);
-  storage::encodeSamples(samples, data);
-  bytes.append(data.begin(), data.end());
-  std::array<uint8_t, storage::creationStampLength> stamp{};
-  const std::string created = "10:00  20 Nov 2001";
-  std::copy(created.begin(), created.end(), stamp.begin());
-  std::array<uint8_t, storage::remarkCapacity> text{};
-  std::copy(remark.begin(), remark.end(), text.begin());
-  const auto info =
-      storage::encodeInfoChunk(storage::buildPatternInfoChunk(stamp, static_cast<uint8_t>(remark.size()), text));
-  bytes.append(info.begin(), info.end());
-  return bytes;
-}
-
 // Screen cells whose pixels depend on the host's speed: the performance figure (row 11 of the panel from
 // column 22: four characters, five on a host that needs less than a hundredth of a block period) and the
 // Vert.sinc switch (row 13, columns 24..26). The panel's text row r is screen line
@@ -81,10 +57,11 @@ TEST(ComparisonGolden, TheRunsFilesAreTheExpectedOnes) {
   e2e::ScratchDirectory inputs{"orvanne-golden-inputs"};
   const std::vector<int16_t> doorBell = noise(101, 3.0);
   const std::vector<int16_t> kettle = noise(102, 3.0);
-  scratch.write("patterns/patt001.wav", patternFile(doorBell, "Door bell"));
-  scratch.write("patterns/patt002.wav", patternFile(kettle, "Kettle, kitchen"));
+  scratch.write("patterns/patt001.wav", patternFile(doorBell, "Door bell", "10:00  20 Nov 2001"));
+  scratch.write("patterns/patt002.wav", patternFile(kettle, "Kettle, kitchen", "10:00  20 Nov 2001"));
   // "Телефон" in CP866.
-  scratch.write("patterns/patt003.wav", patternFile(noise(103, 3.0), "\x92\xA5\xAB\xA5\xE4\xAE\xAD"));
+  scratch.write("patterns/patt003.wav",
+                patternFile(noise(103, 3.0), "\x92\xA5\xAB\xA5\xE4\xAE\xAD", "10:00  20 Nov 2001"));
 
   std::vector<int16_t> input;
   for (const auto& part : {noise(110, 5.0), doorBell, noise(111, 4.0), kettle, noise(112, 4.0)}) {

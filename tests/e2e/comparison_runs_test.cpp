@@ -11,26 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "e2e/support/program_files.hpp"
 #include "e2e/support/run_child.hpp"
 #include "platform/host/sound_file.hpp"
 #include "storage/wav_layout.hpp"
 
 namespace {
 
+using e2e::noise;
+
 constexpr uint32_t rate = 6144;
 constexpr size_t patternLength = 18432;
 
 // Noise that is the same for the same seed.
-std::vector<int16_t> noise(uint32_t seed, double seconds) {
-  std::vector<int16_t> samples(static_cast<size_t>(seconds * rate));
-  uint32_t state = seed * 2654435761u + 12345u;
-  for (auto& s : samples) {
-    state = state * 1664525u + 1013904223u;
-    s = static_cast<int16_t>(static_cast<int>(state >> 16) % 12001 - 6000);
-  }
-  return samples;
-}
-
 std::vector<int16_t> joined(std::initializer_list<std::vector<int16_t>> parts) {
   std::vector<int16_t> all;
   for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());

@@ -17,11 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "e2e/support/program_files.hpp"
 #include "e2e/support/run_child.hpp"
 #include "platform/host/sound_file.hpp"
 #include "storage/wav_layout.hpp"
 
 namespace {
+
+using e2e::noise;
+using e2e::patternFile;
 
 constexpr uint32_t rate = 6144;
 constexpr const char* fileError = "*** File I/O Error - Disk full or Write-Protected ! ***";
@@ -33,35 +37,7 @@ constexpr uint64_t startEntry(uint64_t patterns) { return 313 + 7 + 78 + 99 * pa
 constexpr uint64_t coincidenceRow = 14 + 7 + 22 + 32 + 24;
 constexpr uint64_t screenshotLength = 153718;
 
-std::vector<int16_t> noise(uint32_t seed, double seconds) {
-  std::vector<int16_t> samples(static_cast<size_t>(seconds * rate));
-  uint32_t state = seed * 2654435761u + 12345u;
-  for (auto& s : samples) {
-    state = state * 1664525u + 1013904223u;
-    s = static_cast<int16_t>(static_cast<int>(state >> 16) % 12001 - 6000);
-  }
-  return samples;
-}
-
 // A pattern file as the record action leaves it: the sound, a creation stamp and the remark.
-std::string patternFile(const std::vector<int16_t>& samples, const std::string& remark) {
-  std::string bytes;
-  const auto header = storage::encodeWavHeader(storage::WavHeader{});
-  bytes.append(header.begin(), header.end());
-  std::vector<uint8_t> data(storage::wavDataSize);
-  storage::encodeSamples(samples, data);
-  bytes.append(data.begin(), data.end());
-  std::array<uint8_t, storage::creationStampLength> stamp{};
-  const std::string created = " 9:00  20 Nov 2001";
-  std::copy(created.begin(), created.end(), stamp.begin());
-  std::array<uint8_t, storage::remarkCapacity> text{};
-  std::copy(remark.begin(), remark.end(), text.begin());
-  const auto info =
-      storage::encodeInfoChunk(storage::buildPatternInfoChunk(stamp, static_cast<uint8_t>(remark.size()), text));
-  bytes.append(info.begin(), info.end());
-  return bytes;
-}
-
 // The table an earlier run left, without its Finish entry (that run ended on a file error), in CP866.
 const std::string earlierLog = std::string("\r\n\r\n\xDA\xC4\xC4\xC4 an earlier run \xB3   Start   \xB3LineIn\xB3") +
                                " 9:59:58\xB3" + "20 Nov 2001\xB3";
@@ -70,10 +46,10 @@ class DiskFull : public ::testing::Test {
  public:
   void SetUp() override {
     doorBell = noise(1, 3.0);
-    scratch.write("patterns/patt001.wav", patternFile(doorBell, "Door bell"));
-    scratch.write("patterns/patt002.wav", patternFile(noise(2, 3.0), "Kettle"));
+    scratch.write("patterns/patt001.wav", patternFile(doorBell, "Door bell", " 9:00  20 Nov 2001"));
+    scratch.write("patterns/patt002.wav", patternFile(noise(2, 3.0), "Kettle", " 9:00  20 Nov 2001"));
     scratch.write("listing.lst", earlierLog);
-    scratch.write("checks/check001/11200959.wav", patternFile(noise(3, 3.0), ""));
+    scratch.write("checks/check001/11200959.wav", patternFile(noise(3, 3.0), "", " 9:00  20 Nov 2001"));
     // The door bell rings from 6 s to 9 s of the input; the other patterns' sounds never occur.
     std::vector<int16_t> input = noise(10, 6.0);
     input.insert(input.end(), doorBell.begin(), doorBell.end());

@@ -16,42 +16,19 @@
 #include <string>
 #include <vector>
 
+#include "e2e/support/program_files.hpp"
 #include "e2e/support/run_child.hpp"
 #include "platform/host/sound_file.hpp"
 #include "storage/wav_layout.hpp"
 
 namespace {
 
+using e2e::noise;
+using e2e::patternFile;
+
 constexpr uint32_t rate = 6144;
 constexpr const char* userExit = "Exit by User with ERRORLEVEL=0";
 constexpr const char* fileError = "*** File I/O Error - Disk full or Write-Protected ! ***";
-
-std::vector<int16_t> noise(uint32_t seed, double seconds) {
-  std::vector<int16_t> samples(static_cast<size_t>(seconds * rate));
-  uint32_t state = seed * 2654435761u + 12345u;
-  for (auto& s : samples) {
-    state = state * 1664525u + 1013904223u;
-    s = static_cast<int16_t>(static_cast<int>(state >> 16) % 12001 - 6000);
-  }
-  return samples;
-}
-
-std::string patternFile(const std::vector<int16_t>& samples, const std::string& remark) {
-  std::string bytes;
-  const auto header = storage::encodeWavHeader(storage::WavHeader{});
-  bytes.append(header.begin(), header.end());
-  std::vector<uint8_t> data(storage::wavDataSize);
-  storage::encodeSamples(samples, data);
-  bytes.append(data.begin(), data.end());
-  std::array<uint8_t, storage::creationStampLength> stamp{};
-  stamp.fill(' ');
-  std::array<uint8_t, storage::remarkCapacity> text{};
-  std::copy(remark.begin(), remark.end(), text.begin());
-  const auto info =
-      storage::encodeInfoChunk(storage::buildPatternInfoChunk(stamp, static_cast<uint8_t>(remark.size()), text));
-  bytes.append(info.begin(), info.end());
-  return bytes;
-}
 
 // A figure of the end-of-run report on standard error ("orvanne: NAME: VALUE"); -1 when it is not there.
 int64_t reported(const std::string& err, const std::string& name) {
