@@ -137,8 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Signalled, AStoppedSecondInComparisonLosesItsBlocksAndTheCountSaysSo) {
   // Stopped from 2 s to 3 s: the 24 blocks of that second reach the handler one after the other when the
-  // process goes on, and all but the last overwrite bits the loop never took.
-  const e2e::ChildRun result = run({"/i"}, "", "sleep 2; kill -STOP $p; sleep 1; kill -CONT $p; sleep 1.5; kill -TERM $p");
+  // process goes on, and all but the last overwrite bits the loop never took. Without scrolling (/g) the loop
+  // waits for its blocks only with interrupts enabled; with scrolling and vertical sync a stop that falls in the
+  // retrace wait, which runs with interrupts disabled, would merge the backlog's requests at the interrupt
+  // controller into one, as on the PC, and those blocks would never reach the handler to be counted.
+  const e2e::ChildRun result =
+      run({"/i", "/g"}, "", "sleep 2; kill -STOP $p; sleep 1; kill -CONT $p; sleep 1.5; kill -TERM $p");
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_NE(result.out.find(userExit), std::string::npos) << result.out;
   const int64_t conditioned = reported(result.err, blocksConditioned);
