@@ -19,27 +19,27 @@ namespace control {
 
 namespace {
 
-constexpr ScreenLine frameTop = screenLine(u8"┌───────────────────┬───────┬──────────┬───────────┬───────────┐");
-constexpr ScreenLine frameHeader1 = screenLine(u8"│     Comparison    │Pentium│   Duron  │   Athlon  │   This    │");
-constexpr ScreenLine frameHeader2 = screenLine(u8"│         of        │133 Mhz│  600 Mhz │  1130 Mhz │ Computer  │");
-constexpr ScreenLine frameSeparator = screenLine(u8"├───────────────────┼───────┼──────────┼───────────┼───────────┤");
-constexpr ScreenLine frameRow = screenLine(u8"│      One patterns │     % │       %  │        %  │           │");
-constexpr ScreenLine frameBottom = screenLine(u8"└───────────────────┴───────┴──────────┴───────────┴───────────┘");
+constexpr ScreenLine frameTop = screen::textLine(u8"┌───────────────────┬───────┬──────────┬───────────┬───────────┐");
+constexpr ScreenLine frameHeader1 = screen::textLine(u8"│     Comparison    │Pentium│   Duron  │   Athlon  │   This    │");
+constexpr ScreenLine frameHeader2 = screen::textLine(u8"│         of        │133 Mhz│  600 Mhz │  1130 Mhz │ Computer  │");
+constexpr ScreenLine frameSeparator = screen::textLine(u8"├───────────────────┼───────┼──────────┼───────────┼───────────┤");
+constexpr ScreenLine frameRow = screen::textLine(u8"│      One patterns │     % │       %  │        %  │           │");
+constexpr ScreenLine frameBottom = screen::textLine(u8"└───────────────────┴───────┴──────────┴───────────┴───────────┘");
 // The English explanation, rows 34..39; the Russian one, rows 41..45.
 constexpr auto explanationEnglish = std::to_array<ScreenLine>({
-    screenLine(u8"The test shows the real computers performance in % of needed.  The lowest"),
-    screenLine(u8"acceptable performance is considered as 100% (real time). WHEN THE PERFORMANCE"),
-    screenLine(u8"VALUE IS < 100 % COMPARISON RESULT WILL BE UNRELIABLE. The performance of the"),
-    screenLine(u8"comparison calculations can be considerably reduced by any active application,"),
-    screenLine(u8"therefore it is very important to close all applications and disable screen"),
-    screenLine(u8"savers before the comparison start."),
+    screen::textLine(u8"The test shows the real computers performance in % of needed.  The lowest"),
+    screen::textLine(u8"acceptable performance is considered as 100% (real time). WHEN THE PERFORMANCE"),
+    screen::textLine(u8"VALUE IS < 100 % COMPARISON RESULT WILL BE UNRELIABLE. The performance of the"),
+    screen::textLine(u8"comparison calculations can be considerably reduced by any active application,"),
+    screen::textLine(u8"therefore it is very important to close all applications and disable screen"),
+    screen::textLine(u8"savers before the comparison start."),
 });
 constexpr auto explanationRussian = std::to_array<ScreenLine>({
-    screenLine(u8"Тест показывает производительность компьютера в % от необходимой для разного"),
-    screenLine(u8"числа сравниваемых эталонов. Она должна быть более 100% (реальное время). ЕСЛИ"),
-    screenLine(u8"ПРОИЗВОДИТЕЛЬНОСТЬ МЕНЕЕ 100% - РЕЗУЛЬТАТЫ СРАВНЕНИЯ БУДУТ НЕ ВЕРНЫ. Произво-"),
-    screenLine(u8"дительность могут значительно уменьшить параллельно работающие приложения."),
-    screenLine(u8"Поэтому важно закрыть их, а также отключить screen saver, до начала сравнения."),
+    screen::textLine(u8"Тест показывает производительность компьютера в % от необходимой для разного"),
+    screen::textLine(u8"числа сравниваемых эталонов. Она должна быть более 100% (реальное время). ЕСЛИ"),
+    screen::textLine(u8"ПРОИЗВОДИТЕЛЬНОСТЬ МЕНЕЕ 100% - РЕЗУЛЬТАТЫ СРАВНЕНИЯ БУДУТ НЕ ВЕРНЫ. Произво-"),
+    screen::textLine(u8"дительность могут значительно уменьшить параллельно работающие приложения."),
+    screen::textLine(u8"Поэтому важно закрыть их, а также отключить screen saver, до начала сравнения."),
 });
 
 constexpr uint8_t frameColumn = 8;

@@ -7,6 +7,7 @@
 #include "matching/real_time_percent.hpp"
 #include "platform/video/vga.hpp"
 #include "screen/colours.hpp"
+#include "screen/cp866_text.hpp"
 #include "screen/numbers.hpp"
 #include "screen/text_output.hpp"
 #include "screen/vga_planes.hpp"
@@ -14,66 +15,6 @@
 namespace screen {
 
 namespace {
-
-// The panel's box-drawing characters and arrows as CP866 bytes (the arrows are the font's glyphs 0x18 and
-// 0x19); every other character of the panel is ASCII.
-constexpr int panelByte(char32_t c) {
-  switch (c) {
-    case U'↑': return 0x18;
-    case U'↓': return 0x19;
-    case U'│': return 0xB3;
-    case U'╣': return 0xB9;
-    case U'║': return 0xBA;
-    case U'╗': return 0xBB;
-    case U'╝': return 0xBC;
-    case U'╚': return 0xC8;
-    case U'╔': return 0xC9;
-    case U'╩': return 0xCA;
-    case U'╦': return 0xCB;
-    case U'╠': return 0xCC;
-    case U'═': return 0xCD;
-    case U'╧': return 0xCF;
-    case U'╤': return 0xD1;
-    default: return c < 0x80 ? static_cast<int>(c) : -1;
-  }
-}
-
-inline void characterNotInPanelSet() {}
-
-// At most one row of the grid.
-struct PanelText {
-  std::array<uint8_t, 80> bytes{};
-  std::size_t length = 0;
-  std::span<const uint8_t> text() const { return std::span<const uint8_t>(bytes).first(length); }
-};
-
-// A UTF-8 literal as the panel's CP866 bytes; a character outside the panel's set does not compile.
-template <std::size_t N>
-consteval PanelText panelText(const char8_t (&utf8)[N]) {
-  PanelText result;
-  for (std::size_t i = 0; i + 1 < N;) {
-    const auto lead = static_cast<uint8_t>(utf8[i]);
-    char32_t c = 0;
-    std::size_t extra = 0;
-    if (lead < 0x80) {
-      c = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      c = lead & 0x1Fu;
-      extra = 1;
-    } else if ((lead & 0xF0) == 0xE0) {
-      c = lead & 0x0Fu;
-      extra = 2;
-    } else {
-      characterNotInPanelSet();
-    }
-    for (std::size_t k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3Fu);
-    i += 1 + extra;
-    const int byte = panelByte(c);
-    if (byte < 0 || result.length == result.bytes.size()) characterNotInPanelSet();
-    result.bytes[result.length++] = static_cast<uint8_t>(byte);
-  }
-  return result;
-}
 
 constexpr uint8_t boxColumn = 2;
 constexpr uint8_t boxTopRow = 0;
@@ -83,19 +24,19 @@ constexpr uint8_t panelLinesFirstRow = 8;
 constexpr std::size_t boxWidth = 77;
 constexpr std::size_t panelLineWidth = 73;
 
-constexpr auto boxTop = panelText(u8"╔════════════════════════════════╤════╦════════════════════════════════╤════╗");
-constexpr auto boxMiddle = panelText(u8"║                                │    ║                                │    ║");
-constexpr auto boxBottom = panelText(u8"╚════════════════════════════════╧════╩════════════════════════════════╧════╝");
+constexpr auto boxTop = textLine(u8"╔════════════════════════════════╤════╦════════════════════════════════╤════╗");
+constexpr auto boxMiddle = textLine(u8"║                                │    ║                                │    ║");
+constexpr auto boxBottom = textLine(u8"╚════════════════════════════════╧════╩════════════════════════════════╧════╝");
 static_assert(boxTop.length == boxWidth && boxMiddle.length == boxWidth && boxBottom.length == boxWidth);
 
 // Row 8's time and date are overwritten by the start stamp at once.
 constexpr std::array panelLines{
-    panelText(u8"║Start│10:12:13│20 Nov 2001║  Threshold {↓,↑}│  /54║ Check files: │     ║"),
-    panelText(u8"║  Now│        │           ║ Input  Vol {<,>}│  /31║   Auto-Exit: │     ║"),
-    panelText(u8"╠═════╧════════╧╤══════════╣ Output Vol {[,]}│  /31║      Length: │3.0 s║"),
-    panelText(u8"║  Performance: │      %   ╠═════════════════╧══╦══╩══════════════╧═════╣"),
-    panelText(u8"║    Scrolling: │          ║ RefreshScreen: {F5}║ Signal Source:        ║"),
-    panelText(u8"║    Vert.sinc: │          ║    Screenshot: {F6}║          Exit: {Esc}  ║"),
+    textLine(u8"║Start│10:12:13│20 Nov 2001║  Threshold {↓,↑}│  /54║ Check files: │     ║"),
+    textLine(u8"║  Now│        │           ║ Input  Vol {<,>}│  /31║   Auto-Exit: │     ║"),
+    textLine(u8"╠═════╧════════╧╤══════════╣ Output Vol {[,]}│  /31║      Length: │3.0 s║"),
+    textLine(u8"║  Performance: │      %   ╠═════════════════╧══╦══╩══════════════╧═════╣"),
+    textLine(u8"║    Scrolling: │          ║ RefreshScreen: {F5}║ Signal Source:        ║"),
+    textLine(u8"║    Vert.sinc: │          ║    Screenshot: {F6}║          Exit: {Esc}  ║"),
 };
 static_assert(std::all_of(panelLines.begin(), panelLines.end(),
                           [](const auto& line) { return line.length == panelLineWidth; }));
@@ -198,9 +139,9 @@ void drawStatusPanel(ScreenState& screen, ComparisonScreenState& state, const Pa
   const uint8_t channels = std::min<uint8_t>(contents.channels, static_cast<uint8_t>(matching::channelCount));
   writeAt(screen, versionCell, colourLightBlue, textBytes("v6.1"));
 
-  writeText(screen, boxTopRow, boxColumn, colourGrey, boxTop.text());
-  for (uint8_t row = boxTopRow + 1; row < boxBottomRow; ++row) writeText(screen, row, boxColumn, colourGrey, boxMiddle.text());
-  writeText(screen, boxBottomRow, boxColumn, colourGrey, boxBottom.text());
+  writeText(screen, boxTopRow, boxColumn, colourGrey, boxTop.view());
+  for (uint8_t row = boxTopRow + 1; row < boxBottomRow; ++row) writeText(screen, row, boxColumn, colourGrey, boxMiddle.view());
+  writeText(screen, boxBottomRow, boxColumn, colourGrey, boxBottom.view());
   for (uint8_t i = 0; i < channels; ++i) {
     const uint16_t count = contents.states[i].coincidenceCount;
     writeCountIn(screen, i, count, count == 0 ? colourGrey : colourWhite);
@@ -210,7 +151,7 @@ void drawStatusPanel(ScreenState& screen, ComparisonScreenState& state, const Pa
   }
 
   for (std::size_t k = 0; k < panelLines.size(); ++k) {
-    writeText(screen, static_cast<uint8_t>(panelLinesFirstRow + k), panelLinesColumn, colourGrey, panelLines[k].text());
+    writeText(screen, static_cast<uint8_t>(panelLinesFirstRow + k), panelLinesColumn, colourGrey, panelLines[k].view());
   }
   const matching::RunSettings& settings = contents.settings;
   writeThreshold(screen, settings.threshold);

@@ -10,6 +10,7 @@
 
 #include "screen/colours.hpp"
 #include "screen/comparison_screen_panel.hpp"
+#include "screen/cp866_text.hpp"
 #include "screen/text_output.hpp"
 #include "screen/vga_planes.hpp"
 #include "screen_test_support.hpp"
@@ -17,27 +18,8 @@
 namespace screen {
 namespace {
 
-// The few non-ASCII characters of the panel, as the font's CP866 codes.
-uint8_t cp866(char32_t c) {
-  switch (c) {
-    case U'↑': return 0x18;
-    case U'↓': return 0x19;
-    case U'│': return 0xB3;
-    case U'╣': return 0xB9;
-    case U'║': return 0xBA;
-    case U'╗': return 0xBB;
-    case U'╝': return 0xBC;
-    case U'╚': return 0xC8;
-    case U'╔': return 0xC9;
-    case U'╩': return 0xCA;
-    case U'╦': return 0xCB;
-    case U'╠': return 0xCC;
-    case U'═': return 0xCD;
-    case U'╧': return 0xCF;
-    case U'╤': return 0xD1;
-    default: return static_cast<uint8_t>(c);
-  }
-}
+// The panel's characters as the font's CP866 codes.
+uint8_t cp866(char32_t c) { return static_cast<uint8_t>(cp866Byte(c)); }
 
 std::vector<uint8_t> codesOf(const std::u32string& text) {
   std::vector<uint8_t> codes;
