@@ -28,6 +28,7 @@
 #include "platform/video/picture.hpp"
 #include "platform/video/renderer.hpp"
 #include "screen/mouse_handler.hpp"
+#include "screen/screen_test_support.hpp"
 #include "soundcard/card_buffers.hpp"
 #include "soundcard/card_interrupts.hpp"
 #include "soundcard/card_probe.hpp"
@@ -248,26 +249,11 @@ inline ManagerRig& press(ManagerRig& rig, const std::array<uint8_t, 2>& key, dou
   return rig.key(key[0], key[1], delay);
 }
 
-// The ten pixel rows of a grid cell as bit rows, a bit set where the picture shows `colour`.
-using Glyph = std::array<uint8_t, 10>;
-inline Glyph cellRows(const platform::Picture& picture, int row, int column, uint8_t colour) {
-  Glyph rows{};
-  for (int line = 0; line < 10; ++line) {
-    uint8_t bits = 0;
-    for (int x = 0; x < 8; ++x) {
-      if (picture.at(static_cast<uint16_t>(column * 8 + x), static_cast<uint16_t>(row * 10 + line)) == colour) {
-        bits = static_cast<uint8_t>(bits | (0x80 >> x));
-      }
-    }
-    rows[static_cast<size_t>(line)] = bits;
-  }
-  return rows;
-}
-inline Glyph fontGlyph(uint8_t code) {
-  Glyph rows{};
-  for (size_t line = 0; line < 10; ++line) rows[line] = screen::ProgramFont[code * 10u + line];
-  return rows;
-}
+// The cells of the picture as glyph rows, as the screen's own tests read them.
+using screen::testing::cellRows;
+using screen::testing::fontGlyph;
+using screen::testing::Glyph;
+
 inline Glyph invertedGlyph(uint8_t code) {
   Glyph rows = fontGlyph(code);
   for (uint8_t& row : rows) row = static_cast<uint8_t>(~row);
