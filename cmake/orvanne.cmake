@@ -29,10 +29,12 @@ function(orvanne_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE orvanne_warnings ${ARG_PRIVATE_DEPENDS})
 endfunction()
 
-# orvanne_tests(<name> [DEPENDS <target>...])
-# One GoogleTest program of every *.cpp in the calling folder, registered with CTest.
+# orvanne_tests(<name> [DEPENDS <target>...] [SERIAL_SUITES <suite>...])
+# One GoogleTest program of every *.cpp in the calling folder, registered with CTest. The tests of the
+# SERIAL_SUITES keep pace with a real device on the host's clock: CTest runs each of them alone, so the rest
+# of the suite, run in parallel, cannot starve them.
 function(orvanne_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;SERIAL_SUITES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -42,8 +44,15 @@ function(orvanne_tests name)
     # take most of the build's time at -O2, while the code under test keeps the build type's optimisation.
     target_compile_options(${name} PRIVATE -O0)
   endif()
-  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 120
-                       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set(discovery TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  if(ARG_SERIAL_SUITES)
+    list(TRANSFORM ARG_SERIAL_SUITES APPEND ".*" OUTPUT_VARIABLE serial)
+    list(JOIN serial ":" serial)
+    gtest_discover_tests(${name} ${discovery} TEST_FILTER "-${serial}")
+    gtest_discover_tests(${name} ${discovery} TEST_FILTER "${serial}" PROPERTIES RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${name} ${discovery})
+  endif()
 endfunction()
 
 # orvanne_benchmark(<name> SOURCES <file>... [DEPENDS <target>...])

@@ -135,27 +135,29 @@ struct CardPorts {
   }
 };
 
-TEST_F(AudioFixture, AKnownSignalReachesMemoryThroughTheCardAsTheProgramRecords) {
-  const std::vector<int16_t> signal = chirp();
-  std::vector<int16_t> file(cardSampleRate / 4, 0);  // a quarter second of silence, then the chirp
-  file.insert(file.end(), signal.begin(), signal.end());
-  startAudio(file);
-  std::string reason;
-  std::unique_ptr<AudioSource> line = audio->openCapture("", reason);
-  ASSERT_TRUE(line) << reason;
+// What the card wrote to memory from two seconds of the device's input, as the program records it: the DSP's
+// 16-bit input at 6144 Hz into halves of 256 samples, each copied out at its interrupt.
+struct CardRecording {
+  std::vector<int16_t> samples;
+  uint64_t dropped = 0;  // samples the capture stream lost on the way
+};
 
+CardRecording recordThroughTheCard(AudioSource& line) {
   PcOptions options;
   options.clock = ClockMode::real;
-  options.card.lineIn = line.get();
+  options.card.lineIn = &line;
   Pc pc(options);
   Machine& machine = pc.machine();
   CardPorts card{machine};
-  ASSERT_TRUE(card.resetDsp());
+  CardRecording recording;
+  if (!card.resetDsp()) {
+    ADD_FAILURE() << "the DSP did not answer its reset";
+    return recording;
+  }
   card.lineInAtUnity();
 
   constexpr uint32_t half = 256;
   const uint32_t buffer = machine.memory().place(2 * half * 2, 131072)->physical();
-  std::vector<int16_t> recorded;
   uint64_t halves = 0;
   machine.setVector(0x0D, [&] {  // IRQ 5
     card.out(0x4, 0x82);
@@ -163,7 +165,7 @@ TEST_F(AudioFixture, AKnownSignalReachesMemoryThroughTheCardAsTheProgramRecords)
     machine.out8(0x20, 0x20);
     std::vector<int16_t> block(half);
     machine.memory().copyOut(buffer + (halves % 2) * half * 2, block.data(), half * 2);
-    recorded.insert(recorded.end(), block.begin(), block.end());
+    recording.samples.insert(recording.samples.end(), block.begin(), block.end());
     ++halves;
   });
   machine.disableInterrupts();
@@ -173,14 +175,34 @@ TEST_F(AudioFixture, AKnownSignalReachesMemoryThroughTheCardAsTheProgramRecords)
   machine.enableInterrupts();
 
   // Two seconds of machine time on the real clock: the device's pace.
-  while (recorded.size() < 2 * cardSampleRate) machine.idle();
+  while (recording.samples.size() < 2 * cardSampleRate) machine.idle();
   card.writeDsp(0xD5);
+  recording.dropped = line.droppedSamples();
+  return recording;
+}
 
-  const double correlation = bestCorrelation(recorded, signal);
-  EXPECT_GT(correlation, 0.9) << "samples dropped on the way: " << line->droppedSamples();
+TEST_F(AudioFixture, AKnownSignalReachesMemoryThroughTheCardAsTheProgramRecords) {
+  const std::vector<int16_t> signal = chirp();
+  std::vector<int16_t> file(cardSampleRate / 4, 0);  // a quarter second of silence, then the chirp
+  file.insert(file.end(), signal.begin(), signal.end());
+  // A recording during which the host did not run the device's thread or this one in time has a gap that
+  // says nothing of the path (the loss is counted): it is made again, at most three times in all.
+  CardRecording recording;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    audio.reset();
+    startAudio(file);
+    std::string reason;
+    std::unique_ptr<AudioSource> line = audio->openCapture("", reason);
+    ASSERT_TRUE(line) << reason;
+    recording = recordThroughTheCard(*line);
+    if (recording.dropped == 0) break;
+  }
+  ASSERT_EQ(recording.dropped, 0u) << "every recording lost samples: the host was too busy to judge the path";
+
+  EXPECT_GT(bestCorrelation(recording.samples, signal), 0.9);
   // The signal arrived once, not doubled or spread: about as much energy as it has.
-  EXPECT_GT(energyOf(recorded), 0.25 * energyOf(signal));
-  EXPECT_LT(energyOf(recorded), 4.0 * energyOf(signal));
+  EXPECT_GT(energyOf(recording.samples), 0.25 * energyOf(signal));
+  EXPECT_LT(energyOf(recording.samples), 4.0 * energyOf(signal));
 }
 
 TEST_F(AudioFixture, TheCardsOutputIsPlayedByThePlaybackDevice) {
@@ -256,8 +278,10 @@ TEST_F(AudioFixture, ACaptureDeviceThatGoesIsSilenceWithOneNoticeAndIsOpenedWhen
 }
 
 TEST_F(AudioFixture, AProgramThatDoesNotPollLosesTheOldestSamplesCounted) {
-  // The disk device without its delay delivers as fast as it can: far more than the ring holds, at once.
-  startAudio(std::vector<int16_t>(cardSampleRate, 7), "0");
+  // The disk device waiting a millisecond for each buffer delivers some twenty times faster than real time:
+  // in a second far more than the ring holds. The file lasts long enough that the device is still
+  // delivering it however late this thread first reads.
+  startAudio(std::vector<int16_t>(120 * cardSampleRate, 7), "1");
   std::string reason;
   std::unique_ptr<AudioSource> source = audio->openCapture("", reason);
   ASSERT_TRUE(source) << reason;
@@ -267,7 +291,7 @@ TEST_F(AudioFixture, AProgramThatDoesNotPollLosesTheOldestSamplesCounted) {
     source->read(samples.data(), samples.size());  // until the cushion is there and the stream runs
   } while (samples.back() != 7 && Clock::now() < deadline);
   ASSERT_EQ(samples.back(), 7);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   source->read(samples.data(), samples.size());
   EXPECT_GE(source->droppedSamples(), SdlCaptureSource::ringSamples);
 }
