@@ -61,16 +61,10 @@ class RecordingSink final : public platform::AudioSink {
   std::vector<int16_t> samples_;
 };
 
-struct CardRig {
-  explicit CardRig(const platform::SoundCardConfig& config = {}) : base(config.basePort) {
-    card = std::make_unique<platform::SoundCard>(machine, interrupts, dma, config);
-  }
-
-  Machine machine{platform::ClockMode::virtualTime};
-  platform::InterruptControllers interrupts{machine};
-  platform::DmaControllers dma{machine};
-  std::unique_ptr<platform::SoundCard> card;
-  uint16_t base;
+// The port sequences, on any machine whose ports reach a card at `base`.
+struct CardPorts {
+  Machine& machine;
+  uint16_t base = 0x220;
 
   uint8_t in(uint16_t offset) { return machine.in8(static_cast<uint16_t>(base + offset)); }
   void out(uint16_t offset, uint8_t value) { machine.out8(static_cast<uint16_t>(base + offset), value); }
@@ -153,6 +147,21 @@ struct CardRig {
     machine.out8(0x20, 0x20);
     if (line >= 8) machine.out8(0xA0, 0x20);
   }
+};
+
+struct RigMachine {
+  Machine ownMachine{platform::ClockMode::virtualTime};
+};
+
+// The small PC itself, driven through its port sequences.
+struct CardRig : RigMachine, CardPorts {
+  explicit CardRig(const platform::SoundCardConfig& config = {})
+      : CardPorts{ownMachine, config.basePort},
+        card(std::make_unique<platform::SoundCard>(machine, interrupts, dma, config)) {}
+
+  platform::InterruptControllers interrupts{machine};
+  platform::DmaControllers dma{machine};
+  std::unique_ptr<platform::SoundCard> card;
 };
 
 }  // namespace devices_test

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/devices/card_rig.hpp"
 #include "platform/host/audio_endpoints.hpp"
 #include "platform/host/scratch_directory.hpp"
 #include "platform/host/sdl/sdl_audio.hpp"
@@ -90,51 +91,6 @@ struct AudioFixture : ::testing::Test {
   }
 };
 
-// The card's port sequences as the program writes them: DSP reset, mixer, 16-bit DMA, the DSP's commands.
-struct CardPorts {
-  Machine& machine;
-  uint16_t base = 0x220;
-  uint8_t in(uint16_t offset) { return machine.in8(static_cast<uint16_t>(base + offset)); }
-  void out(uint16_t offset, uint8_t value) { machine.out8(static_cast<uint16_t>(base + offset), value); }
-  bool resetDsp() {
-    out(0x6, 1);
-    for (int i = 0; i < 3; ++i) in(0x6);
-    out(0x6, 0);
-    for (int pass = 0; pass < 65536; ++pass) {
-      if ((in(0xE) & 0x80) != 0 && in(0xA) == 0xAA) return true;
-    }
-    return false;
-  }
-  void writeDsp(uint8_t value) {
-    while ((in(0xC) & 0x80) != 0) {
-    }
-    out(0xC, value);
-  }
-  void writeMixer(uint8_t index, uint8_t value) {
-    out(0x4, index);
-    out(0x5, value);
-  }
-  // Line-In alone into the ADC, its level and the input gain at 0 dB.
-  void lineInAtUnity() {
-    writeMixer(0x00, 0);
-    for (uint8_t reg : {0x3C, 0x3D, 0x3E}) writeMixer(reg, 0x18);
-    for (uint8_t reg : {0x36, 0x37, 0x38, 0x39, 0x3A}) writeMixer(reg, 31 * 8);
-    for (uint8_t reg : {0x3F, 0x40, 0x41, 0x42}) writeMixer(reg, 0);
-  }
-  // Channel 5, auto-init, writing to memory: mask, flip-flop, mode, address, page, count, unmask.
-  void programChannel5(uint32_t physical, uint32_t words) {
-    machine.out8(0xD4, 5);
-    machine.out8(0xD8, 0x54);
-    machine.out8(0xD6, 0x55);
-    machine.out8(0xC4, static_cast<uint8_t>((physical / 2) & 0xFF));
-    machine.out8(0xC4, static_cast<uint8_t>((physical / 2) >> 8));
-    machine.out8(DmaControllers::pagePorts[5], static_cast<uint8_t>(physical >> 16));
-    machine.out8(0xC6, static_cast<uint8_t>((words - 1) & 0xFF));
-    machine.out8(0xC6, static_cast<uint8_t>((words - 1) >> 8));
-    machine.out8(0xD4, 1);
-  }
-};
-
 // What the card wrote to memory from two seconds of the device's input, as the program records it: the DSP's
 // 16-bit input at 6144 Hz into halves of 256 samples, each copied out at its interrupt.
 struct CardRecording {
@@ -148,30 +104,30 @@ CardRecording recordThroughTheCard(AudioSource& line) {
   options.card.lineIn = &line;
   Pc pc(options);
   Machine& machine = pc.machine();
-  CardPorts card{machine};
+  devices_test::CardPorts card{machine};
   CardRecording recording;
   if (!card.resetDsp()) {
     ADD_FAILURE() << "the DSP did not answer its reset";
     return recording;
   }
-  card.lineInAtUnity();
+  // Line-In alone into the ADC at full input level, the input gain at 0 dB.
+  card.applyMixerSettings(0x18, 31);
+  for (uint8_t reg : {0x3F, 0x40, 0x41, 0x42}) card.writeMixer(reg, 0);
 
   constexpr uint32_t half = 256;
   const uint32_t buffer = machine.memory().place(2 * half * 2, 131072)->physical();
   uint64_t halves = 0;
   machine.setVector(0x0D, [&] {  // IRQ 5
-    card.out(0x4, 0x82);
-    if ((card.in(0x5) & 0x02) != 0) card.in(0xF);
-    machine.out8(0x20, 0x20);
+    card.acknowledgeAndEnd(5);
     std::vector<int16_t> block(half);
     machine.memory().copyOut(buffer + (halves % 2) * half * 2, block.data(), half * 2);
     recording.samples.insert(recording.samples.end(), block.begin(), block.end());
     ++halves;
   });
   machine.disableInterrupts();
-  card.programChannel5(buffer, 2 * half);
+  card.programDma(5, 0x54, buffer, 2 * half);  // auto-init, writing to memory
   for (uint8_t byte : {0x42, 0x18, 0x00, 0xBE, 0x10, 0xFF, 0x00}) card.writeDsp(byte);  // 6144 Hz, 16-bit in
-  machine.out8(0x21, static_cast<uint8_t>(machine.in8(0x21) & ~0x20));
+  card.setIrqMasked(5, false);
   machine.enableInterrupts();
 
   // Two seconds of machine time on the real clock: the device's pace.
