@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/host/sdl/alsa_messages.hpp"
 #include "platform/host/sdl/sdl_audio_device.hpp"
 #include "platform/host/sdl/sdl_capture.hpp"
 #include "platform/host/sdl/sdl_playback.hpp"
@@ -32,6 +33,7 @@ bool startAudioSubsystem(std::string& reason) {
   SDL_SetMainReady();
   // The name the sound server shows for the program's streams.
   SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Orvanne");
+  silenceAlsaLibraryMessages();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     reason = SDL_GetError();
     if (reason.empty()) reason = "SDL found no audio system";

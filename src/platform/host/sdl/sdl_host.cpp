@@ -23,6 +23,15 @@ bool invisibleDriver(const char* driver) {
   return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
+bool isSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// Without a display server to reach and no video driver asked for, SDL's drivers would only fail one after
+// another (Wayland's client library says so on standard error).
+bool noDisplayServer() { return !isSet("SDL_VIDEODRIVER") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"); }
+
 bool driverAskedFor(const char* driver) {
   const char* asked = std::getenv("SDL_VIDEODRIVER");
   return asked != nullptr && driver != nullptr && std::strstr(asked, driver) != nullptr;
@@ -46,6 +55,10 @@ std::unique_ptr<SdlHost> SdlHost::open(std::optional<uint32_t> scale, std::strin
   SDL_SetMainReady();
   // SIGINT and SIGTERM belong to the runner, which turns them into the close request itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (noDisplayServer()) {
+    notice = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set): running without a window";
+    return nullptr;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     notice = std::string("no display (") + SDL_GetError() + "): running without a window";
     return nullptr;

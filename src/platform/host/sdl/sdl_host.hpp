@@ -40,7 +40,8 @@ struct PictureFeed {
 class SdlHost final : public HostLink {
  public:
   // Starts SDL's video and opens the window. Nothing, with a notice for standard error, when there is no
-  // display to open it on (the run goes on headless). SDL's offscreen and dummy drivers count as no display
+  // display to open it on (the run goes on headless): neither DISPLAY nor WAYLAND_DISPLAY set and no
+  // SDL_VIDEODRIVER asked for, or SDL finds none. SDL's offscreen and dummy drivers count as no display
   // unless SDL_VIDEODRIVER asks for them by name (as the tests do).
   static std::unique_ptr<SdlHost> open(std::optional<uint32_t> scale, std::string& notice);
   ~SdlHost() override;

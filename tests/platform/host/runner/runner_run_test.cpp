@@ -106,6 +106,31 @@ TEST_F(RunnerRun, WithoutADisplayTheRunGoesOnHeadlessWithOneNotice) {
   EXPECT_TRUE(saysHeadless) << child.err;
 }
 
+TEST_F(RunnerRun, WithoutADisplayServerOrSoundCardOnlyTheHostsOwnNoticesAreSeen) {
+  if (!windowedHostBuilt()) GTEST_SKIP() << "this build has no SDL host";
+  e2e::ChildOptions options;
+  // No display server, and ALSA asked for a card that no machine has: on the real clock the host looks for
+  // the audio devices, which the libraries beneath SDL would report line by line.
+  options.environment = {{"DISPLAY", ""},         {"WAYLAND_DISPLAY", ""},   {"SDL_VIDEODRIVER", ""},
+                         {"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CARD", "none-such"}, {"XDG_RUNTIME_DIR", ""}};
+  const e2e::ChildRun child = run({keys("0 key Enter\n0 key 5\n")}, options);
+  EXPECT_EQ(child.exitStatus, 5) << child.err;
+  EXPECT_NE(child.err.find("orvanne: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): running without a "
+                           "window\n"),
+            std::string::npos)
+      << child.err;
+  EXPECT_NE(child.err.find("orvanne: no audio capture device"), std::string::npos) << child.err;
+  // Every line is the host's or the probe's own.
+  size_t start = 0;
+  while (start < child.err.size()) {
+    const size_t end = child.err.find('\n', start);
+    const std::string line = child.err.substr(start, end - start);
+    EXPECT_TRUE(line.starts_with("orvanne: ") || line.starts_with("probe: ")) << line;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
 TEST_F(RunnerRun, InAWindowTheScriptDrivesTheRunAlike) {
   if (!windowedHostBuilt()) GTEST_SKIP() << "this build has no SDL host";
   e2e::ChildOptions options;
