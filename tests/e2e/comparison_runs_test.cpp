@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/support/program_files.hpp"
+#include "e2e/support/program_run.hpp"
 #include "e2e/support/run_child.hpp"
 #include "platform/host/sound_file.hpp"
 #include "storage/wav_layout.hpp"
@@ -77,16 +78,8 @@ class ComparisonRun : public ::testing::Test {
   }
 
   e2e::ChildRun run(std::vector<std::string> arguments, const std::string& keys = "") {
-    e2e::ChildOptions options;
-    options.arguments = {"--headless", "--clock=virtual", "--start-time=2001-11-20T10:12:13"};
-    if (!keys.empty()) options.arguments.push_back("--keys=" + inputs.write("keys.txt", keys).string());
-    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-    options.workingDirectory = scratch.path();
-    options.timeout = std::chrono::milliseconds(120000);
-    e2e::ChildRun result = e2e::runChild(ORVANNE_BINARY, options);
-    EXPECT_TRUE(result.started) << result.err;
-    EXPECT_FALSE(result.timedOut) << result.out << result.err;
-    return result;
+    if (!keys.empty()) arguments.insert(arguments.begin(), "--keys=" + inputs.write("keys.txt", keys).string());
+    return e2e::runProgram(scratch.path(), "2001-11-20T10:12:13", arguments, std::chrono::milliseconds(120000));
   }
 
   // Records patterns through the manager: the prompt ended by a key, the cursor moved from the PLAY cell of

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/support/program_run.hpp"
 #include "e2e/support/run_child.hpp"
 #include "platform/host/sound_file.hpp"
 #include "storage/bmp_layout.hpp"
@@ -91,17 +92,10 @@ class ManagerRun : public ::testing::Test {
 
   // A key in the first two seconds ends the spoken prompt before it starts; the manager opens just after.
   e2e::ChildRun run(const std::string& keys, std::vector<std::string> more = {}) {
-    e2e::ChildOptions options;
-    options.arguments = {"--headless", "--clock=virtual", "--start-time=2001-11-20T10:12:13",
-                         "--line-in=file:" + scratch.file("line.wav").string(),
-                         "--keys=" + scratch.write("keys.txt", "1 key a\n" + keys).string()};
-    options.arguments.insert(options.arguments.end(), more.begin(), more.end());
-    options.workingDirectory = scratch.path();
-    options.timeout = std::chrono::milliseconds(60000);
-    e2e::ChildRun result = e2e::runChild(ORVANNE_BINARY, options);
-    EXPECT_TRUE(result.started) << result.err;
-    EXPECT_FALSE(result.timedOut) << result.out << result.err;
-    return result;
+    std::vector<std::string> arguments = {"--line-in=file:" + scratch.file("line.wav").string(),
+                                          "--keys=" + scratch.write("keys.txt", "1 key a\n" + keys).string()};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return e2e::runProgram(scratch.path(), "2001-11-20T10:12:13", arguments);
   }
 
   // The pattern file as the scratch directory holds it.

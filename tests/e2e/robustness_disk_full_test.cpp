@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e/support/program_files.hpp"
+#include "e2e/support/program_run.hpp"
 #include "e2e/support/run_child.hpp"
 #include "platform/host/sound_file.hpp"
 #include "storage/wav_layout.hpp"
@@ -64,18 +65,11 @@ class DiskFull : public ::testing::Test {
   }
 
   e2e::ChildRun run(uint64_t quota, std::vector<std::string> arguments, const std::string& keys) {
-    e2e::ChildOptions options;
-    options.arguments = {"--headless", "--clock=virtual", "--start-time=2001-11-20T10:12:13",
-                         "--line-in=file:" + inputs.file("line.wav").string(),
-                         "--disk-quota=" + std::to_string(quota),
-                         "--keys=" + inputs.write("keys.txt", keys).string()};
-    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
-    options.workingDirectory = scratch.path();
-    options.timeout = std::chrono::milliseconds(60000);
-    e2e::ChildRun result = e2e::runChild(ORVANNE_BINARY, options);
-    EXPECT_TRUE(result.started) << result.err;
-    EXPECT_FALSE(result.timedOut) << result.out << result.err;
-    return result;
+    std::vector<std::string> all = {"--line-in=file:" + inputs.file("line.wav").string(),
+                                    "--disk-quota=" + std::to_string(quota),
+                                    "--keys=" + inputs.write("keys.txt", keys).string()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return e2e::runProgram(scratch.path(), "2001-11-20T10:12:13", all);
   }
 
   std::string log() const { return scratch.read("listing.lst"); }
