@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "data/program_font.hpp"
+#include "e2e/support/log_rows.hpp"
 #include "platform/host/sound_file.hpp"
 #include "storage/wav_layout.hpp"
 
@@ -211,26 +212,9 @@ Reading clockAt(int64_t seconds) {
   return {time, date};
 }
 
-struct LogRow {
-  std::string action, time, date, remark, checkFile;
-};
-
-std::string trimmed(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  text.erase(0, text.find_first_not_of(' '));
-  return text;
-}
-
-std::vector<LogRow> logRows(const std::string& log) {
-  std::vector<LogRow> rows;
-  for (size_t at = log.find("\r\n\xB3"); at != std::string::npos; at = log.find("\r\n\xB3", at + 3)) {
-    const std::string line = log.substr(at + 3, 96);
-    if (line.size() < 96 || line.compare(0, 11, "   Action  ") == 0) continue;
-    rows.push_back({trimmed(line.substr(0, 11)), line.substr(19, 8), line.substr(28, 11), trimmed(line.substr(40, 32)),
-                    trimmed(line.substr(73, 22))});
-  }
-  return rows;
-}
+using e2e::LogRow;
+using e2e::logRows;
+using e2e::trimmed;
 
 // Text of the comparison screen's status panel, read from a screenshot with the program's own font: `count`
 // cells of panel row `row` from `column`, each a character of `alphabet` or '?'. The panel stands in the

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/support/log_rows.hpp"
 #include "e2e/support/program_files.hpp"
 #include "e2e/support/program_run.hpp"
 #include "e2e/support/run_child.hpp"
@@ -39,35 +40,8 @@ std::string clockAt(double seconds) {
   return text;
 }
 
-// One row of the log's tables (the head excepted): its Action, Remark and Check file cells trimmed, its Time.
-struct LogRow {
-  std::string action;
-  std::string time;
-  std::string remark;
-  std::string checkFile;
-};
-
-std::string trimmed(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  text.erase(0, text.find_first_not_of(' '));
-  return text;
-}
-
-std::vector<LogRow> logRows(const std::string& log) {
-  std::vector<LogRow> rows;
-  const std::string bar = "\xB3";
-  size_t at = 0;
-  while ((at = log.find("\r\n" + bar, at)) != std::string::npos) {
-    at += 3;
-    const size_t end = log.find("\r\n", at);
-    const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (line.size() < 95 || line.compare(0, 11, "   Action  ") == 0) continue;
-    // Cells of 11, 6, 8, 11, 32 and 22 characters between single-byte bars.
-    rows.push_back(LogRow{trimmed(line.substr(0, 11)), line.substr(19, 8), trimmed(line.substr(40, 32)),
-                          trimmed(line.substr(73, 22))});
-  }
-  return rows;
-}
+using e2e::LogRow;
+using e2e::logRows;
 
 class ComparisonRun : public ::testing::Test {
  public:
