@@ -15,6 +15,7 @@
 #include "e2e/support/program_files.hpp"
 #include "e2e/support/program_run.hpp"
 #include "e2e/support/run_child.hpp"
+#include "matching/sound_steps.hpp"
 #include "platform/host/sound_file.hpp"
 #include "storage/wav_layout.hpp"
 
@@ -128,19 +129,8 @@ TEST_F(ComparisonRun, ARecordedPatternEndsTheRunWithItsNumberWhereItsSoundOccurs
   // from sample to sample are the sound's, except where the mean was renewed).
   ASSERT_EQ(rows[2].checkFile.substr(0, 10), "\\check001\\");
   const std::vector<int16_t> check = samplesOf("checks/check001/" + rows[2].checkFile.substr(10));
-  size_t best = 0;
-  size_t bestOffset = 0;
-  for (size_t offset = 0; offset < 256; ++offset) {
-    size_t agreeing = 0;
-    for (size_t i = 0; i + 1 + offset < patternLength; ++i) {
-      agreeing += check[i + 1] - check[i] == pattern[i + 1 + offset] - pattern[i + offset];
-    }
-    if (agreeing > best) {
-      best = agreeing;
-      bestOffset = offset;
-    }
-  }
-  EXPECT_GE(best + 4, patternLength - 1 - bestOffset);
+  const matching_test::StepAgreement best = matching_test::bestStepAgreement(check, pattern);
+  EXPECT_GE(best.steps + 4, patternLength - 1 - best.offset);
 }
 
 TEST_F(ComparisonRun, TwoPatternsAreEachFoundWhereTheirSoundOccursAndNowhereElse) {

@@ -12,6 +12,7 @@
 #include "comparison_fixture.hpp"
 #include "matching/comparison.hpp"
 #include "matching/comparison_keys.hpp"
+#include "matching/sound_steps.hpp"
 #include "screen/colours.hpp"
 #include "storage/bmp_layout.hpp"
 #include "screen/comparison_screen_diagrams.hpp"
@@ -90,19 +91,8 @@ TEST(ComparisonRuns, APatternIsFoundWhereItsSoundOccursAndEndsTheRunWithItsNumbe
   ASSERT_EQ(bytes.size(), storage::wavFileLength);
   std::vector<int16_t> check(patternLength);
   storage::decodeSamples(std::span<const uint8_t>(bytes).subspan(storage::wavHeaderSize, storage::wavDataSize), check);
-  size_t bestOffset = 0;
-  size_t bestAgreement = 0;
-  for (size_t offset = 0; offset < 256; ++offset) {
-    size_t agreement = 0;
-    for (size_t i = 0; i + 1 + offset < patternLength; ++i) {
-      agreement += check[i + 1] - check[i] == doorBell[i + 1 + offset] - doorBell[i + offset];
-    }
-    if (agreement > bestAgreement) {
-      bestAgreement = agreement;
-      bestOffset = offset;
-    }
-  }
-  EXPECT_GE(bestAgreement + 4, patternLength - 1 - bestOffset);
+  const matching_test::StepAgreement best = matching_test::bestStepAgreement(check, doorBell);
+  EXPECT_GE(best.steps + 4, patternLength - 1 - best.offset);
 }
 
 TEST(ComparisonRuns, TwoPatternsAreEachFoundOnlyWhereTheirSoundOccurs) {
