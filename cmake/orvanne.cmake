@@ -1,5 +1,13 @@
 # Helpers shared by every folder of the build.
 
+# Rebuilds of an unchanged file come from ccache when the machine has it (scripts/setup.sh sets its base
+# directory, so that clones in other places share the cache).
+find_program(ORVANNE_CCACHE ccache)
+if(ORVANNE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_C_COMPILER_LAUNCHER ${ORVANNE_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ORVANNE_CCACHE})
+endif()
+
 add_library(orvanne_warnings INTERFACE)
 target_compile_options(orvanne_warnings INTERFACE -Wall -Wextra -Wpedantic)
 if(ORVANNE_WERROR)

@@ -4,6 +4,8 @@
 set -euo pipefail
 
 orvanne_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# ccache (used when present) hashes paths relative to the clone, so that every clone shares one cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$orvanne_root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 orvanne_packages=(
   cmake ninja-build g++ pkg-config
