@@ -59,8 +59,10 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs orvanne-scan with the arguments in the directory `workingDirectory`.
-ProgramRun runScanProgram(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory);
+// Runs orvanne-scan with the arguments in the directory `workingDirectory`; its standard output goes to
+// `standardOutput` when one is named (as "/dev/full").
+ProgramRun runScanProgram(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory,
+                          const std::string& standardOutput = {});
 
 std::vector<std::string> lines(const std::string& text);
 
