@@ -1,5 +1,7 @@
 #include "scan/coincidence_report.hpp"
 
+#include <algorithm>
+
 #include "scan/text_formats.hpp"
 
 namespace scan {
@@ -17,6 +19,13 @@ std::string jsonObject(const CoincidenceRow& row, const std::string& time) {
 }
 
 }  // namespace
+
+ReportLayout reportLayout(ReportFormat format, const std::vector<std::string>& files) {
+  ReportLayout layout;
+  layout.format = format;
+  for (const std::string& file : files) layout.fileWidth = std::max(layout.fileWidth, displayColumns(tableText(file)));
+  return layout;
+}
 
 std::string reportHeader(const ReportLayout& layout) {
   switch (layout.format) {
@@ -37,7 +46,7 @@ std::string reportRow(const ReportLayout& layout, const CoincidenceRow& row, std
   const std::string time = blockEndTime(row.block);
   switch (layout.format) {
     case ReportFormat::table:
-      return alignLeft(row.file, layout.fileWidth) + "  " + alignRight(time, timeWidth) + "  " +
+      return alignLeft(tableText(row.file), layout.fileWidth) + "  " + alignRight(time, timeWidth) + "  " +
              alignRight(threeDigits(row.pattern), 7) + "  " + alignLeft(row.remark, remarkWidth) + "  " +
              alignRight(std::to_string(row.level), 5) + "\n";
     case ReportFormat::csv:

@@ -130,9 +130,9 @@ int mergeOutputs(const ScanOptions& options, std::FILE* out, std::FILE* err) {
     }
   }
 
-  ReportLayout layout;
-  layout.format = options.format;
-  for (const CoincidenceRow& row : rows) layout.fileWidth = std::max(layout.fileWidth, displayColumns(row.file));
+  std::vector<std::string> files;
+  for (const CoincidenceRow& row : rows) files.push_back(row.file);
+  const ReportLayout layout = reportLayout(options.format, files);
   std::string text = reportHeader(layout);
   for (std::size_t i = 0; i < rows.size(); ++i) text += reportRow(layout, rows[i], i);
   text += reportFooter(layout, rows.size());

@@ -98,7 +98,7 @@ class ScanArchive : public ::testing::Test {
   }
 
   testing::ProgramRun run(const std::vector<std::string>& arguments, const fs::path& input = {}) {
-    return testing::runScanProgram(arguments, scratch.path(), input);
+    return testing::runScanProgram(arguments, scratch.path(), {}, input);
   }
 
   void writeList(const std::string& name, const std::vector<std::string>& files) {

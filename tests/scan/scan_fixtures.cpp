@@ -98,8 +98,8 @@ std::string readWhole(const fs::path& path) {
 }  // namespace
 
 ProgramRun runScanProgram(const std::vector<std::string>& arguments, const fs::path& workingDirectory,
-                          const fs::path& input) {
-  const fs::path outPath = workingDirectory / ".scan-stdout";
+                          const std::string& standardOutput, const fs::path& input) {
+  const fs::path outPath = standardOutput.empty() ? workingDirectory / ".scan-stdout" : fs::path(standardOutput);
   const fs::path errPath = workingDirectory / ".scan-stderr";
   std::vector<std::string> argv{ORVANNE_SCAN_PROGRAM};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -126,9 +126,11 @@ ProgramRun runScanProgram(const std::vector<std::string>& arguments, const fs::p
   int status = 0;
   ::waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = readWhole(outPath);
   run.err = readWhole(errPath);
-  fs::remove(outPath);
+  if (standardOutput.empty()) {
+    run.out = readWhole(outPath);
+    fs::remove(outPath);
+  }
   fs::remove(errPath);
   return run;
 }

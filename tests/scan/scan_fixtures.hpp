@@ -60,10 +60,10 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs orvanne-scan with the arguments in the directory `workingDirectory`, standard input from `input`
-// (none: the test's own).
+// Runs orvanne-scan with the arguments in the directory `workingDirectory`; its standard output goes to
+// `standardOutput` when one is named (as "/dev/full"), its standard input comes from `input` when one is named.
 ProgramRun runScanProgram(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory,
-                          const std::filesystem::path& input = {});
+                          const std::string& standardOutput = {}, const std::filesystem::path& input = {});
 
 std::vector<std::string> lines(const std::string& text);
 
