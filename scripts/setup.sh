@@ -14,6 +14,7 @@ orvanne_packages=(
   clang libclang-rt-14-dev
   libmosquitto-dev libsystemd-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
   mosquitto mosquitto-clients pulseaudio pulseaudio-utils openssl
+  slurm-wlm munge sox
 )
 
 orvanne_setup_packages() {
