@@ -158,8 +158,9 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
   }
   const LevelEngine engine = makeLevelEngine(masks, options.durationBlocks, options.threads, options.method);
   if (options.timing) {
-    std::fprintf(err, "orvanne-scan: %zu patterns prepared in %.3f s; correlation by %s on %u threads\n",
-                 set.patterns.size(), secondsSince(preparationStart), methodName(engine.method), engine.threads);
+    std::fprintf(err, "orvanne-scan: %zu pattern%s prepared in %.3f s; correlation by %s on %u thread%s\n",
+                 set.patterns.size(), set.patterns.size() == 1 ? "" : "s", secondsSince(preparationStart),
+                 methodName(engine.method), engine.threads, engine.threads == 1 ? "" : "s");
   }
 
   bool ok = true;
