@@ -1,4 +1,4 @@
-#include "platform/host/sdl/stream_pacing.hpp"
+#include "platform/host/audio_devices/stream_pacing.hpp"
 
 #include <gtest/gtest.h>
 

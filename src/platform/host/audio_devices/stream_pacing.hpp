@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/host/sdl/sample_ring.hpp"
+#include "platform/host/audio_devices/sample_ring.hpp"
 
 namespace platform {
 
