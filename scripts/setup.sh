@@ -12,6 +12,8 @@ orvanne_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsndfile1-dev libsamplerate0-dev libpng-dev libfftw3-dev
   clang libclang-rt-14-dev
+  nlohmann-json3-dev
+  slurm-wlm munge sox
   pulseaudio pulseaudio-utils
 )
 
