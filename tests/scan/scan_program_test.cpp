@@ -169,6 +169,16 @@ TEST_F(ScanProgram, OnlyComparesTheNamedPatterns) {
   EXPECT_EQ(result.err.find("005"), std::string::npos) << "pattern 5 was not asked for";
 }
 
+TEST_F(ScanProgram, TimingCountsThePatternsAndThreadsInWords) {
+  const auto one = run({"--timing", "--only=9", "--threads=1", "two.wav"});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.err.find("orvanne-scan: 1 pattern prepared in "), std::string::npos) << one.err;
+  EXPECT_NE(one.err.find(" on 1 thread\n"), std::string::npos) << one.err;
+  const auto two = run({"--timing", "--only=3,9", "--threads=2", "two.wav"});
+  EXPECT_NE(two.err.find("orvanne-scan: 2 patterns prepared in "), std::string::npos) << two.err;
+  EXPECT_NE(two.err.find(" on 2 threads\n"), std::string::npos) << two.err;
+}
+
 TEST_F(ScanProgram, FirstEndsWithThePatternNumber) {
   const auto one = run({"--first", "one.wav", "two.wav"});
   EXPECT_EQ(one.status, 3);
