@@ -18,7 +18,7 @@
 #include "listen/mqtt_publisher.hpp"
 #include "listen/pattern_book.hpp"
 #include "listen/service_notify.hpp"
-#include "platform/host/sdl/sdl_audio.hpp"
+#include "platform/host/audio_devices/sdl_audio.hpp"
 
 namespace listening {
 
