@@ -18,7 +18,7 @@
 #include "listen/mqtt_publisher.hpp"
 #include "listen/pattern_book.hpp"
 #include "listen/service_notify.hpp"
-#include "platform/host/audio_devices/sdl_audio.hpp"
+#include "platform/host/audio_devices/program_notices.hpp"
 
 namespace listening {
 
@@ -43,12 +43,9 @@ void installSignals() {
   sigaction(SIGPIPE, &action, nullptr);
 }
 
+// Every notice is one line on standard error, "orvanne-listen: ...", written whole, whatever thread says it.
 struct Notices {
-  std::FILE* err;
-  void operator()(const std::string& message) const {
-    std::fprintf(err, "orvanne-listen: %s\n", message.c_str());
-    std::fflush(err);
-  }
+  void operator()(const std::string& message) const { platform::noticeToStandardError(message); }
 };
 
 // Sample times of the stream to the wall clock: the newest block's end is now.
@@ -63,8 +60,7 @@ struct StreamClock {
 
 class Listener {
  public:
-  Listener(const Command& command, std::FILE* out, std::FILE* err)
-      : command_(command), settings_(command.settings), out_(out), notice_{err} {}
+  Listener(const Command& command, std::FILE* out) : command_(command), settings_(command.settings), out_(out) {}
 
   int run() {
     std::string error;
@@ -108,7 +104,7 @@ class Listener {
       }
     }
     MadeBlockSource made = makeBlockSource(settings_.input, settings_.audioDriver,
-                                           [this](std::string_view m) { notice_(std::string(m)); });
+                                           platform::noticeToStandardError);
     if (!made.source) {
       notice_(made.error);
       return noDeviceStatus;
@@ -256,9 +252,9 @@ class Listener {
 
 }  // namespace
 
-int runListener(const Command& command, std::FILE* out, std::FILE* err) {
+int runListener(const Command& command, std::FILE* out) {
   installSignals();
-  Listener listener(command, out, err);
+  Listener listener(command, out);
   return listener.run();
 }
 
