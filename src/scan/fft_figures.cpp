@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "scan/fft_arithmetic.hpp"
+#include "scan/fft_plans.hpp"
 
 namespace scan {
 
@@ -22,8 +23,7 @@ struct FftCorrelator {
   std::size_t stride = 0;
   std::size_t patterns = 0;
   fftw_complex* spectra = nullptr;  // conjugated transforms of the masks, `stride` apart
-  fftw_plan forward = nullptr;
-  fftw_plan inverse = nullptr;
+  FftPlans plans;
 };
 
 struct FftWorkspace {
@@ -35,8 +35,7 @@ struct FftWorkspace {
 
 void FftCorrelatorDeleter::operator()(FftCorrelator* correlator) const {
   if (correlator == nullptr) return;
-  if (correlator->forward != nullptr) fftw_destroy_plan(correlator->forward);
-  if (correlator->inverse != nullptr) fftw_destroy_plan(correlator->inverse);
+  destroyFftPlans(correlator->plans);
   fftw_free(correlator->spectra);
   delete correlator;
 }
@@ -73,12 +72,8 @@ FftCorrelatorHandle makeFftCorrelator(std::span<const matching::PatternMask* con
   c.patterns = masks.size();
   c.spectra = fftw_alloc_complex(c.stride * std::max<std::size_t>(c.patterns, 1));
 
-  // Estimated plans: measuring would take seconds of planning for a few percent, and an estimated plan is
-  // the same on every run.
   const FftWorkspaceHandle scratch = makeFftWorkspace(c);
-  c.forward = fftw_plan_dft_r2c_1d(static_cast<int>(fftSize), scratch->string, scratch->stringSpectrum,
-                                   FFTW_ESTIMATE);
-  c.inverse = fftw_plan_dft_c2r_1d(static_cast<int>(fftSize), scratch->product, scratch->counts, FFTW_ESTIMATE);
+  c.plans = makeFftPlans(fftSize, scratch->string, scratch->stringSpectrum, scratch->product, scratch->counts);
 
   for (std::size_t p = 0; p < c.patterns; ++p) {
     double* bits = scratch->string;
@@ -87,7 +82,7 @@ FftCorrelatorHandle makeFftCorrelator(std::span<const matching::PatternMask* con
       bits[q] = matching::stringBit(*masks[p], q) ? 1.0 : 0.0;
     }
     fftw_complex* spectrum = c.spectra + p * c.stride;
-    fftw_execute_dft_r2c(c.forward, bits, spectrum);
+    fftw_execute_dft_r2c(c.plans.forward, bits, spectrum);
     // A correlation, not a convolution: the string's transform is multiplied by the mask's conjugate. The
     // inverse transform is unnormalised; 1/F, a power of two, is taken into the mask's transform exactly.
     const double scale = 1.0 / static_cast<double>(fftSize);
@@ -100,6 +95,8 @@ FftCorrelatorHandle makeFftCorrelator(std::span<const matching::PatternMask* con
 }
 
 uint32_t fftSegmentBlocks(const FftCorrelator& correlator) { return correlator.segmentBlocks; }
+
+FftPlanOrigin fftPlanOrigin(const FftCorrelator& correlator) { return correlator.plans.origin; }
 
 double fftFigures(const FftCorrelator& correlator, FftWorkspace& workspace, const ConditionedInput& input,
                   uint32_t first, uint32_t count, uint16_t firstPattern, uint16_t patternCount,
@@ -116,7 +113,7 @@ double fftFigures(const FftCorrelator& correlator, FftWorkspace& workspace, cons
     const uint16_t word = at < stringBits ? input.bits[at / 16] : 0;
     for (uint32_t t = 0; t < 16; ++t) x[i + t] = static_cast<double>((word >> t) & 1u);
   }
-  fftw_execute_dft_r2c(c.forward, x, workspace.stringSpectrum);
+  fftw_execute_dft_r2c(c.plans.forward, x, workspace.stringSpectrum);
 
   double worst = 0.0;
   const std::size_t bins = n / 2 + 1;
@@ -125,7 +122,7 @@ double fftFigures(const FftCorrelator& correlator, FftWorkspace& workspace, cons
   for (uint16_t j = 0; j < patternCount; ++j) {
     const double* mask = &c.spectra[static_cast<std::size_t>(firstPattern + j) * c.stride][0];
     multiplySpectra(stringSpectrum, mask, product, bins);
-    fftw_execute_dft_c2r(c.inverse, workspace.product, workspace.counts);
+    fftw_execute_dft_c2r(c.plans.inverse, workspace.product, workspace.counts);
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t block = first + i;
       const double* values = workspace.counts + (static_cast<std::size_t>(input.blocks - 1 - block) * 256 - origin);

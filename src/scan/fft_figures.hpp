@@ -16,6 +16,7 @@
 #include "matching/bit_strings.hpp"
 #include "matching/channels.hpp"
 #include "scan/conditioned_input.hpp"
+#include "scan/fft_plans.hpp"
 
 namespace scan {
 
@@ -43,6 +44,9 @@ FftWorkspaceHandle makeFftWorkspace(const FftCorrelator& correlator);
 
 // The most blocks one transform covers.
 uint32_t fftSegmentBlocks(const FftCorrelator& correlator);
+
+// Whether the plans came from the wisdom file, were measured now, or were estimated (scan/fft_plans.hpp).
+FftPlanOrigin fftPlanOrigin(const FftCorrelator& correlator);
 
 // Figures of blocks first .. first + count - 1 (count at most fftSegmentBlocks) for the patterns
 // firstPattern .. firstPattern + patternCount - 1 of the correlator, into `figures` (count x patternCount,
