@@ -40,9 +40,10 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t) co
   const float* levels = &levels_[first];
   const float* features = &features_[first];
 
-  // The gain is the mean of the input's level less the pattern's over the loudest cells, then again over those
-  // of them at or below that mean: what else is in the room only ever adds to a cell, so the lower half of the
-  // cells tells the sound's own loudness better.
+  // The gain: the mean of the input's level less the pattern's over the loudest cells, averaged with the mean
+  // over those of them at or below it. What else is in the room only ever adds to a cell, so the lower cells tell
+  // the sound's own loudness better; a part of the pattern missing from the input pulls them down, so they do
+  // not decide alone.
   double loud = 0.0;
   for (const TemplateCell& c : t.loudest) loud += levels[c.at];
   const double mean = (loud - t.loudestLevelSum) / static_cast<double>(std::max<std::size_t>(t.loudest.size(), 1));

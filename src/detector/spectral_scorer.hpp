@@ -26,7 +26,7 @@
 
 namespace detector {
 
-inline constexpr double quietCellWeight = 0.15;
+inline constexpr double quietCellWeight = 0.2;
 inline constexpr float excessCredit = 6.0f;
 inline constexpr double minimumHeard = 0.25;
 

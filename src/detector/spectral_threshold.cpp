@@ -97,7 +97,8 @@ DerivedThreshold deriveThreshold(const SpectralTemplate& t) {
   }
   DerivedThreshold derived;
   derived.decoyScore = best;
-  derived.threshold = std::clamp((best + thresholdTarget) / 2.0, lowestThreshold, highestThreshold);
+  derived.threshold =
+      std::clamp(std::max((best + thresholdTarget) / 2.0, best + decoyClearance), lowestThreshold, highestThreshold);
   return derived;
 }
 

@@ -14,8 +14,9 @@
 namespace detector {
 
 inline constexpr double thresholdTarget = 0.9;
+inline constexpr double decoyClearance = 0.02;
 inline constexpr double lowestThreshold = 0.6;
-inline constexpr double highestThreshold = 0.95;
+inline constexpr double highestThreshold = 0.97;
 
 // The decoys of a template, one stream of 6144 Hz samples with quiet between them.
 std::vector<int16_t> decoysOf(const SpectralTemplate& t);
