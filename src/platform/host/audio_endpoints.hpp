@@ -30,7 +30,8 @@ struct MadeSource {
   std::string fallbackReason;           // set when a device was asked for and silence is given instead
 };
 
-MadeSource makeAudioSource(const AudioSourceChoice& choice, const AudioDevices& devices);
+// `report` receives a file input's messages during the run (a file damaged on the way) and at its opening.
+MadeSource makeAudioSource(const AudioSourceChoice& choice, const AudioDevices& devices, HostReport report);
 
 struct MadeSink {
   std::unique_ptr<AudioSink> sink;
