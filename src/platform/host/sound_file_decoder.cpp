@@ -107,13 +107,21 @@ class SoundFileDecoder::Worker {
 
   Piece decode(const PieceLayout& layout, uint64_t k, const MonoFeed& feed) {
     if (layout.way == DecodingWay::asTheyAre) {
-      return copyPiece(layout, [&](int16_t* out, uint32_t n) { return reader_.readSamples(out, n); });
+      return copyPiece(layout, k, [&](int16_t* out, uint32_t n) { return reader_.readSamples(out, n); });
     }
     return decodePiece(layout, k, feed);
   }
 
   std::string decodeError(std::size_t f, const std::string& reason) const {
     return "cannot decode the sound file " + file(f).path + ": " + reason;
+  }
+
+  std::string endsEarly(std::size_t f, uint64_t frame) const {
+    const FileState& state = file(f);
+    const auto seconds = [&](uint64_t frames) { return std::to_string(frames / state.facts.rate) + " s"; };
+    return decodeError(f, "it ends after " + seconds(frame) + ", short of the " +
+                              seconds(static_cast<uint64_t>(state.announcedFrames)) +
+                              " its header announces (cut short or damaged)");
   }
 
   void piece(std::size_t f, uint64_t k) {
@@ -130,15 +138,18 @@ class SoundFileDecoder::Worker {
       decoded.failed = true;
       decoded.error = error;
     } else if (!moveTo(f, begin, error)) {
-      if (error.empty()) {
-        decoded.last = true;  // the file ends before the piece: an earlier piece is the last
-      } else {
-        decoded.failed = true;
-        decoded.error = error;
-      }
+      decoded.failed = true;
+      decoded.error = error.empty() ? endsEarly(f, begin) : error;
     } else {
       decoded = decode(layout, k, [&](float* out, uint32_t n) { return reader_.readMono(out, n); });
-      if (decoded.failed) decoded.error = decodeError(f, decoded.error.empty() ? reader_.failure() : decoded.error);
+      if (decoded.failed) {
+        decoded.error = decodeError(f, decoded.error.empty() ? reader_.failure() : decoded.error);
+      } else if (decoded.last && decoded.reached < static_cast<uint64_t>(file(f).announcedFrames)) {
+        // After a seek the FLAC decoder passes over damage as if the file ended there; reading from the
+        // start would have stopped at it with an error. Either way the file holds less than it says.
+        decoded.failed = true;
+        decoded.error = endsEarly(f, decoded.reached);
+      }
     }
     decoder_.publish(f, k, std::move(decoded), secondsSince(start));
   }
@@ -343,6 +354,11 @@ Delivery SoundFileDecoder::next(std::size_t f, std::vector<int16_t>& samples, st
 double SoundFileDecoder::seconds(std::size_t f) const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return files_[f].seconds;
+}
+
+std::size_t SoundFileDecoder::heldBytes() const {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return heldBytes_;
 }
 
 }  // namespace platform

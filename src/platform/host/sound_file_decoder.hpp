@@ -54,6 +54,8 @@ class SoundFileDecoder {
   Delivery next(std::size_t f, std::vector<int16_t>& samples, std::string& error, const Waiting& waiting = {});
   // The time the threads spent decoding file f so far, added up over the threads.
   double seconds(std::size_t f) const;
+  // The decoded sound held for the reader and being decoded for it: at most aheadBytes and one piece.
+  std::size_t heldBytes() const;
 
  private:
   enum class Stage : uint8_t { waiting, opening, open, failed };

@@ -145,6 +145,7 @@ Piece decodePiece(const PieceLayout& layout, uint64_t piece, const MonoFeed& fee
 
   // The file's end within the piece's own frames (or before them) makes it the last: its length follows
   // from the file's duration, padded where the converter gave a sample less.
+  result.reached = at;
   uint64_t length = layout.samples;
   if (at < own) {
     result.last = true;
@@ -157,7 +158,7 @@ Piece decodePiece(const PieceLayout& layout, uint64_t piece, const MonoFeed& fee
   return result;
 }
 
-Piece copyPiece(const PieceLayout& layout, const SampleFeed& feed) {
+Piece copyPiece(const PieceLayout& layout, uint64_t piece, const SampleFeed& feed) {
   Piece result;
   result.samples.resize(static_cast<std::size_t>(layout.samples));
   uint64_t got = 0;
@@ -173,6 +174,7 @@ Piece copyPiece(const PieceLayout& layout, const SampleFeed& feed) {
     got += static_cast<uint64_t>(n);
   }
   result.last = got < layout.samples;
+  result.reached = piece * layout.frames + got;
   result.samples.resize(static_cast<std::size_t>(got));
   return result;
 }

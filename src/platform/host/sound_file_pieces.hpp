@@ -57,6 +57,7 @@ struct Piece {
   std::vector<int16_t> samples;  // M, fewer in the last piece
   bool last = false;             // the file ends within (or right before) this piece
   bool failed = false;           // a decoding error; then nothing else counts
+  uint64_t reached = 0;          // the frame where reading stopped: past the piece, or the file's end
   std::string error;             // the converter's reason; empty when the feed failed (its owner knows why)
 };
 
@@ -68,6 +69,6 @@ using SampleFeed = std::function<int64_t(int16_t* out, uint32_t frames)>;
 // Decodes piece `piece` from its frames. For the converted way `feed` gives frames from beginFrame to
 // endFrame (fewer where the file ends), for the others from piece * N to (piece + 1) * N.
 Piece decodePiece(const PieceLayout& layout, uint64_t piece, const MonoFeed& feed);
-Piece copyPiece(const PieceLayout& layout, const SampleFeed& feed);
+Piece copyPiece(const PieceLayout& layout, uint64_t piece, const SampleFeed& feed);
 
 }  // namespace platform

@@ -64,6 +64,9 @@ int64_t SoundFileReader::readMono(float* out, uint32_t frames) {
   const uint32_t n = channels();
   if (n == 1) {
     std::copy_n(interleaved_.data(), got, out);
+  } else if (n == 2) {
+    // Halving is exact, so this is the division of the general case, in a loop the compiler vectorises.
+    for (sf_count_t i = 0; i < got; ++i) out[i] = (interleaved_[2 * i] + interleaved_[2 * i + 1]) * 0.5f;
   } else {
     for (sf_count_t i = 0; i < got; ++i) {
       float sum = 0.0f;
