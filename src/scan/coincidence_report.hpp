@@ -1,7 +1,7 @@
 #pragma once
 // The coincidence lines on standard output, one per coincidence in time order: the file, the time in the file
-// (the end of the block), the pattern number, its remark and the level, as an aligned table, CSV or JSON. The
-// table shows control characters of file names as escapes, so that every coincidence stays one line.
+// (the end of the block), the pattern number, its remark and the level, as an aligned table, CSV, JSON or JSON
+// Lines. The table shows control characters of file names as escapes, so that every coincidence stays one line.
 
 #include <cstddef>
 #include <cstdint>

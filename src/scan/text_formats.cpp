@@ -20,6 +20,16 @@ std::string blockEndTime(uint32_t block) {
   return text.data();
 }
 
+std::string alignLeft(const std::string& text, std::size_t width) {
+  const std::size_t used = displayColumns(text);
+  return used >= width ? text : text + std::string(width - used, ' ');
+}
+
+std::string alignRight(const std::string& text, std::size_t width) {
+  const std::size_t used = displayColumns(text);
+  return used >= width ? text : std::string(width - used, ' ') + text;
+}
+
 std::string threeDigits(uint8_t number) {
   std::array<char, 8> text{};
   std::snprintf(text.data(), text.size(), "%03u", static_cast<unsigned>(number));

@@ -16,6 +16,10 @@ std::string blockEndTime(uint32_t block);
 // Milliseconds from the recording's start to the end of block `block`.
 uint64_t blockEndMilliseconds(uint32_t block);
 
+// The text padded with blanks to `width` columns, after it (alignLeft) or before it (alignRight).
+std::string alignLeft(const std::string& text, std::size_t width);
+std::string alignRight(const std::string& text, std::size_t width);
+
 // A pattern number as the program writes it in names and texts: three digits with leading zeros.
 std::string threeDigits(uint8_t number);
 

@@ -1,0 +1,265 @@
+#include "listen/listen_run.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "listen/block_source.hpp"
+#include "listen/clip_keeper.hpp"
+#include "listen/event_dispatch.hpp"
+#include "listen/exec_hook.hpp"
+#include "listen/exit_status.hpp"
+#include "listen/journal.hpp"
+#include "listen/mqtt_publisher.hpp"
+#include "listen/pattern_book.hpp"
+#include "listen/service_notify.hpp"
+#include "platform/host/audio_devices/sdl_audio.hpp"
+
+namespace listening {
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+std::atomic<bool> reloadRequested{false};
+
+void onStop(int) { stopRequested = true; }
+void onReload(int) { reloadRequested = true; }
+
+// Without SA_RESTART, so that a read of standard input returns to the loop when a signal comes.
+void installSignals() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = onStop;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  action.sa_handler = onReload;
+  sigaction(SIGHUP, &action, nullptr);
+  action.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &action, nullptr);
+}
+
+struct Notices {
+  std::FILE* err;
+  void operator()(const std::string& message) const {
+    std::fprintf(err, "orvanne-listen: %s\n", message.c_str());
+    std::fflush(err);
+  }
+};
+
+// Sample times of the stream to the wall clock: the newest block's end is now.
+struct StreamClock {
+  int64_t endSample = 0;
+  WallTime endWall;
+  WallTime at(int64_t sample) const {
+    return endWall - std::chrono::duration_cast<WallTime::duration>(
+                         std::chrono::duration<double>(static_cast<double>(endSample - sample) / detector::sampleRate));
+  }
+};
+
+class Listener {
+ public:
+  Listener(const Command& command, std::FILE* out, std::FILE* err)
+      : command_(command), settings_(command.settings), out_(out), notice_{err} {}
+
+  int run() {
+    std::string error;
+    std::vector<std::string> notices;
+    if (!loadPatternBook(settings_, book_, nullptr, error, notices)) {
+      notice_(error);
+      return noPatternsStatus;
+    }
+    for (const std::string& n : notices) notice_(n);
+    journal_ = Journal::open(settings_.journal, settings_.journalBytes, settings_.queueLimit, !settings_.mqtt.empty(),
+                             error);
+    if (!journal_) {
+      notice_(error);
+      return cannotCreateStatus;
+    }
+    if (!settings_.exec.empty() && settings_.exec.find('/') != std::string::npos &&
+        ::access(settings_.exec.c_str(), X_OK) != 0) {
+      notice_("--exec=" + settings_.exec + ": not a program that can be run");
+      return usageStatus;
+    }
+    if (!settings_.clips.empty()) {
+      std::error_code made;
+      std::filesystem::create_directories(settings_.clips, made);
+      if (made || ::access(settings_.clips.c_str(), W_OK) != 0) {
+        notice_("cannot write the clips directory " + settings_.clips);
+        return cannotCreateStatus;
+      }
+      int64_t window = 0;
+      for (const DetectorLane& lane : book_.lanes) window = std::max(window, lane.detector->windowSamples());
+      clips_ = std::make_unique<ClipKeeper>(ClipRules{settings_.clips, settings_.clipBeforeSeconds,
+                                                      settings_.clipAfterSeconds, settings_.clipsBytes,
+                                                      settings_.clipsDays},
+                                            window, notice_);
+    }
+    std::optional<MqttTarget> target;
+    if (!settings_.mqtt.empty()) {
+      target = mqttTarget(settings_, error);
+      if (!target) {
+        notice_(error);
+        return usageStatus;
+      }
+    }
+    MadeBlockSource made = makeBlockSource(settings_.input, settings_.audioDriver,
+                                           [this](std::string_view m) { notice_(std::string(m)); });
+    if (!made.source) {
+      notice_(made.error);
+      return noDeviceStatus;
+    }
+    source_ = std::move(made.source);
+    dispatch_ = std::make_unique<EventDispatch>(*journal_, out_, notice_);
+    if (target) {
+      mqtt_ = std::make_unique<MqttPublisher>(*target, settings_.mqttDiscoveryPrefix, settings_.mqttDiscovery,
+                                              *journal_, notice_);
+      mqtt_->setPatterns(publishedPatterns());
+      dispatch_->addOutput([this](const ListenEvent&, const std::string&) { mqtt_->wake(); });
+    }
+    if (!settings_.exec.empty()) {
+      exec_ = std::make_unique<ExecHook>(
+          settings_.exec, std::chrono::milliseconds(static_cast<int64_t>(settings_.execTimeoutSeconds * 1000)),
+          settings_.execConcurrency, notice_);
+      dispatch_->addOutput([this](const ListenEvent& event, const std::string& json) { exec_->submit(event, json); });
+    }
+    notify_.ready(patternStatus());
+    listen();
+    notify_.stopping();
+    if (clips_) clips_->finish();
+    dispatch_->finish();
+    if (exec_) exec_->finish();
+    if (mqtt_) {
+      // What the journal still holds gets a few seconds to reach the broker; the rest waits for the next start.
+      mqtt_->finish(std::chrono::seconds(3));
+      if (mqtt_->refused()) return refusedStatus;
+    }
+    return stoppedStatus;
+  }
+
+ private:
+  std::string patternStatus() const {
+    return "listening for " + std::to_string(book_.set->patterns.size()) + " patterns";
+  }
+
+  std::vector<PublishedPattern> publishedPatterns() const {
+    std::vector<PublishedPattern> patterns;
+    for (const DetectorLane& lane : book_.lanes) {
+      for (std::size_t k = 0; k < lane.patterns.size(); ++k) {
+        patterns.push_back({lane.patterns[k]->number, lane.patterns[k]->remark, lane.merger->tracks()[k].threshold});
+      }
+    }
+    return patterns;
+  }
+
+  // With mqtt-levels: each pattern's highest score of the interval, for tuning its threshold.
+  void gatherLevels() {
+    if (!mqtt_ || settings_.mqttLevelsSeconds <= 0) return;
+    for (DetectorLane& lane : book_.lanes) {
+      lane.highest.resize(lane.scores.size(), 0.0);
+      for (std::size_t k = 0; k < lane.scores.size(); ++k) lane.highest[k] = std::max(lane.highest[k], lane.scores[k]);
+    }
+    const auto interval = static_cast<int64_t>(settings_.mqttLevelsSeconds * detector::sampleRate);
+    if (clock_.endSample < nextLevels_) return;
+    nextLevels_ = clock_.endSample + std::max<int64_t>(interval, matching::blockSamples);
+    std::vector<PatternLevel> levels;
+    for (DetectorLane& lane : book_.lanes) {
+      for (std::size_t k = 0; k < lane.patterns.size(); ++k) {
+        levels.push_back({lane.patterns[k]->number, lane.highest[k], lane.merger->tracks()[k].threshold});
+      }
+      std::fill(lane.highest.begin(), lane.highest.end(), 0.0);
+    }
+    mqtt_->publishLevels(std::move(levels));
+  }
+
+  void listen() {
+    std::array<int16_t, matching::blockSamples> block{};
+    uint64_t lostReported = 0;
+    while (!stopRequested.load() && !(mqtt_ && mqtt_->refused())) {
+      if (reloadRequested.exchange(false)) reload();
+      if (!source_->next(block, stopRequested)) break;
+      clock_.endSample += static_cast<int64_t>(block.size());
+      clock_.endWall = std::chrono::system_clock::now();
+      if (clips_) clips_->hear(block);
+      for (DetectorLane& lane : book_.lanes) hear(lane, block);
+      gatherLevels();
+      notify_.beat();
+      const uint64_t lost = source_->lostSamples();
+      if (lost != lostReported && clock_.endSample % (10 * detector::sampleRate) < 256) {
+        notice_(std::to_string(lost) + " samples lost so far");
+        lostReported = lost;
+      }
+    }
+  }
+
+  void hear(DetectorLane& lane, Block block) {
+    lane.detector->feed(block, lane.scores);
+    lane.merger->feed(clock_.endSample, lane.scores);
+    // An event is told as soon as it opens, so the house hears of a doorbell at once; the rest of its burst
+    // joins it and is not told again.
+    for (std::size_t k = 0; k < lane.patterns.size(); ++k) {
+      const std::optional<detector::DetectionEvent>& open = lane.merger->openEvent(k);
+      if (!open || open->startSample == lane.reportedStart[k]) continue;
+      lane.reportedStart[k] = open->startSample;
+      ListenEvent event;
+      event.detection = *open;
+      event.remark = lane.patterns[k]->remark;
+      event.start = clock_.at(open->startSample);
+      event.peak = clock_.at(open->peakSample);
+      event.end = clock_.at(open->endSample);
+      if (clips_) event.clip = clips_->begin(event, open->startSample, open->endSample);
+      dispatch_->post(std::move(event));
+    }
+  }
+
+  void reload() {
+    notify_.reloading();
+    const Parsed parsed = reloadSettings(command_);
+    if (!parsed.ok) {
+      notice_(parsed.error + "; the settings stay as they were");
+      notify_.ready(patternStatus());
+      return;
+    }
+    std::string error;
+    std::vector<std::string> notices;
+    if (!loadPatternBook(parsed.command.settings, book_, &book_, error, notices)) {
+      notice_(error + "; the patterns stay as they were");
+      notify_.ready(patternStatus());
+      return;
+    }
+    settings_ = parsed.command.settings;
+    if (mqtt_) mqtt_->setPatterns(publishedPatterns());
+    for (const std::string& n : notices) notice_(n);
+    notice_("reloaded: " + patternStatus());
+    notify_.ready(patternStatus());
+  }
+
+  const Command& command_;
+  ListenSettings settings_;
+  std::FILE* out_;
+  Notices notice_;
+  PatternBook book_;
+  std::unique_ptr<Journal> journal_;
+  std::unique_ptr<BlockSource> source_;
+  std::unique_ptr<EventDispatch> dispatch_;
+  std::unique_ptr<MqttPublisher> mqtt_;
+  std::unique_ptr<ExecHook> exec_;
+  std::unique_ptr<ClipKeeper> clips_;
+  int64_t nextLevels_ = 0;
+  ServiceNotify notify_;
+  StreamClock clock_;
+};
+
+}  // namespace
+
+int runListener(const Command& command, std::FILE* out, std::FILE* err) {
+  installSignals();
+  Listener listener(command, out, err);
+  return listener.run();
+}
+
+}  // namespace listening
