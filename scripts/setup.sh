@@ -16,6 +16,7 @@ orvanne_packages=(
   mosquitto mosquitto-clients pulseaudio pulseaudio-utils openssl
   slurm-wlm munge sox
   pulseaudio pulseaudio-utils
+  espeak-ng sound-theme-freedesktop deepin-sound-theme
 )
 
 orvanne_setup_packages() {
