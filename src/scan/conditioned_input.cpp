@@ -10,18 +10,23 @@ using matching::blockSamples;
 using matching::historyWords;
 using matching::recordWords;
 
-ConditionedInput conditionInput(std::vector<int16_t> samples) {
+ConditionedInput conditionInput(std::vector<int16_t> samples, const InputStart& start) {
   ConditionedInput input;
+  input.firstSample = start.firstSample;
+  samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(
+                                                      std::min<uint64_t>(start.firstSample, samples.size())));
   input.blocks = static_cast<uint32_t>(samples.size() / blockSamples);
   samples.resize(static_cast<std::size_t>(input.blocks) * blockSamples);
   input.bits.resize(recordWords * input.blocks + historyWords);
 
   // Comparison mode fills the whole history with pseudo-random words from the generator's state before the
   // first block enters; those words are what the records hold that no block has reached yet.
-  matching::PseudoRandomState random;
+  matching::PseudoRandomState random = start.random;
   matching::fillPseudoRandom(std::span<uint16_t>(input.bits).subspan(recordWords * input.blocks), random);
 
   matching::ConditioningState state;
+  state.smoothing = start.smoothing;
+  state.slope = start.slope;
   std::array<int16_t, blockSamples> block{};
   matching::BlockBits blockBits{};
   for (uint32_t b = 0; b < input.blocks; ++b) {

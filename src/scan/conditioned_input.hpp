@@ -15,17 +15,28 @@
 
 #include "matching/bit_strings.hpp"
 #include "matching/conditioning.hpp"
+#include "matching/pseudo_random.hpp"
 
 namespace scan {
 
+// Where the blocks begin and the states they begin from: by default the file's first sample and the states as
+// the program starts them; on comparison mode's grid, those that its start-up leaves (comparison_start.hpp).
+struct InputStart {
+  uint64_t firstSample = 0;  // the samples before it are not heard
+  matching::SmoothingState smoothing;
+  matching::SlopeState slope;
+  matching::PseudoRandomState random;  // what fills the history before the first block
+};
+
 struct ConditionedInput {
+  uint64_t firstSample = 0;           // block 0 begins at this sample of the recording
   uint32_t blocks = 0;                // whole blocks of 256 samples; a shorter rest is never compared
   std::vector<uint16_t> bits;         // 16 * blocks words, then the 1152 pseudo-random words
   std::vector<int16_t> corrected;     // 256 * blocks samples as the capture ring receives them
 };
 
 // Takes the recording's samples (6144 Hz, mono) and keeps them, corrected, in `corrected`.
-ConditionedInput conditionInput(std::vector<int16_t> samples);
+ConditionedInput conditionInput(std::vector<int16_t> samples, const InputStart& start = {});
 
 // Block b's BlockBits: word j is group 15 - j of the block, newest sample in bit 0.
 std::span<const uint16_t, matching::recordWords> blockBitsOf(const ConditionedInput& input, uint32_t block);

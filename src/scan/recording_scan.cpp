@@ -5,6 +5,7 @@
 
 #include "scan/coincidence_actions.hpp"
 #include "scan/coincidence_search.hpp"
+#include "scan/comparison_start.hpp"
 #include "scan/conditioned_input.hpp"
 #include "scan/levels_csv.hpp"
 #include "scan/scan_timing.hpp"
@@ -36,7 +37,8 @@ RecordingOutcome scanRecording(ScanContext& context, const std::string& file, co
     return {false, 0};
   }
   const Clock::time_point conditionStart = Clock::now();
-  const ConditionedInput input = conditionInput(std::move(decoded.sound.samples));
+  const ConditionedInput input =
+      conditionInput(std::move(decoded.sound.samples), inputStartFor(context.options, context.set));
   times.conditioning = secondsSince(conditionStart);
 
   const ScanOptions& options = context.options;
@@ -54,7 +56,8 @@ RecordingOutcome scanRecording(ScanContext& context, const std::string& file, co
         search.scan(input, scanned, count, context.progress.enabled ? ProgressReport(report) : ProgressReport());
     actOnCoincidences(context, file, stem, input, window.found);
     if (context.outputs.levels &&
-        !writeLevelsCsvRows(context.outputs.levels.get(), file, window.levels, window.levels.blocks)) {
+        !writeLevelsCsvRows(context.outputs.levels.get(), file, window.levels, window.levels.blocks,
+                            input.firstSample)) {
       context.levelsFailed = true;
     }
     if (plotting) context.plot.add(window.levels, window.found);
