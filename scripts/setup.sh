@@ -15,6 +15,8 @@ orvanne_packages=(
   libmosquitto-dev libsystemd-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
   mosquitto mosquitto-clients pulseaudio pulseaudio-utils openssl
   slurm-wlm munge sox
+  pulseaudio pulseaudio-utils
+  espeak-ng sound-theme-freedesktop deepin-sound-theme
 )
 
 orvanne_setup_packages() {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -192,9 +193,13 @@ int runHost(int argc, char** argv, ProgramEntry entry) {
   if (options.keysPath) {
     KeyScriptResult loaded = loadKeyScript(*options.keysPath);
     if (!loaded.ok) {
-      // One "FILE:LINE: what" line per bad line.
-      std::fputs(loaded.error.c_str(), stderr);
-      if (!loaded.error.empty() && loaded.error.back() != '\n') std::fputc('\n', stderr);
+      // One "FILE:LINE: what" line per bad line, each with the program's name before it.
+      std::string_view lines = loaded.error;
+      while (!lines.empty()) {
+        const size_t end = std::min(lines.find('\n'), lines.size());
+        say(lines.substr(0, end));
+        lines.remove_prefix(std::min(end + 1, lines.size()));
+      }
       return badStartStatus;
     }
     script = std::move(loaded.script);

@@ -120,7 +120,7 @@ TEST_F(RunnerRun, WithoutADisplayServerOrSoundCardOnlyTheHostsOwnNoticesAreSeen)
                            "window\n"),
             std::string::npos)
       << child.err;
-  EXPECT_NE(child.err.find("orvanne: no audio capture device"), std::string::npos) << child.err;
+  EXPECT_NE(child.err.find("orvanne: the default capture device cannot be opened"), std::string::npos) << child.err;
   // Every line is the host's or the probe's own.
   size_t start = 0;
   while (start < child.err.size()) {
