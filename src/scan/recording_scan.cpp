@@ -8,6 +8,7 @@
 #include "scan/conditioned_input.hpp"
 #include "scan/levels_csv.hpp"
 #include "scan/scan_timing.hpp"
+#include "scan/spectral_search.hpp"
 
 namespace scan {
 
@@ -42,32 +43,51 @@ RecordingOutcome scanRecording(ScanContext& context, const std::string& file, co
   const ScanOptions& options = context.options;
   const bool plotting = context.outputs.plot != nullptr;
   if (plotting) context.plot.startRecording(file, static_cast<uint16_t>(context.set.patterns.size()));
-  CoincidenceSearch search(context.engine, options.threshold, options.first);
   int firstPattern = 0;
-  for (uint32_t scanned = 0; scanned < input.blocks && !search.finished();) {
-    const uint32_t count = std::min(windowBlocks, input.blocks - scanned);
-    const auto report = [&](double done) {
-      showProgress(context.progress, label,
-                   (static_cast<double>(scanned) + done * count) / static_cast<double>(input.blocks));
-    };
-    const WindowLevels window =
-        search.scan(input, scanned, count, context.progress.enabled ? ProgressReport(report) : ProgressReport());
+  // What each window's levels and coincidences (the spectral detector's events) make.
+  const auto actOnWindow = [&](const WindowLevels& window, bool finished) {
     actOnCoincidences(context, file, stem, input, window.found);
     if (context.outputs.levels &&
         !writeLevelsCsvRows(context.outputs.levels.get(), file, window.levels, window.levels.blocks)) {
       context.levelsFailed = true;
     }
     if (plotting) context.plot.add(window.levels, window.found);
-    if (search.finished()) firstPattern = context.set.patterns[window.found.front().channel].number;
-    scanned += window.levels.blocks;
+    if (finished) firstPattern = context.set.patterns[window.found.front().channel].number;
+  };
+  const auto showWindow = [&](uint32_t scanned, uint32_t count, double done) {
+    showProgress(context.progress, label,
+                 (static_cast<double>(scanned) + done * count) / static_cast<double>(input.blocks));
+  };
+  double largestRoundingDistance = 0.0;
+  if (context.spectral != nullptr) {
+    SpectralSearch search(*context.spectral, options.sensitivity, options.first);
+    for (uint32_t scanned = 0; scanned < input.blocks && !search.finished();) {
+      const uint32_t count = std::min(windowBlocks, input.blocks - scanned);
+      if (context.progress.enabled) showWindow(scanned, count, 0.0);
+      const WindowLevels window = search.scan(input, scanned, count);
+      actOnWindow(window, search.finished());
+      scanned += count;
+    }
+    times.correlation = search.seconds();
+  } else {
+    CoincidenceSearch search(context.engine, options.threshold, options.first);
+    for (uint32_t scanned = 0; scanned < input.blocks && !search.finished();) {
+      const uint32_t count = std::min(windowBlocks, input.blocks - scanned);
+      const auto report = [&](double done) { showWindow(scanned, count, done); };
+      const WindowLevels window =
+          search.scan(input, scanned, count, context.progress.enabled ? ProgressReport(report) : ProgressReport());
+      actOnWindow(window, search.finished());
+      scanned += window.levels.blocks;
+    }
+    times.correlation = search.correlationSeconds();
+    largestRoundingDistance = search.largestRoundingDistance();
   }
   clearProgress(context.progress);
   context.report.flush();
-  times.correlation = search.correlationSeconds();
   times.soundSeconds = input.blocks / 24.0;
   times.wall = secondsSince(start) + times.decoding;
   if (options.timing) {
-    printRecordingTiming(context.err, file, times, context.engine.method, search.largestRoundingDistance());
+    printRecordingTiming(context.err, file, times, context.engine.method, largestRoundingDistance);
   }
   return {true, firstPattern};
 }
