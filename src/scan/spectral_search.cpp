@@ -13,6 +13,8 @@ namespace scan {
 namespace {
 
 constexpr int64_t blockSamples = static_cast<int64_t>(matching::blockSamples);
+// A window's corrected samples begin this many blocks before its first block, as the capture ring would.
+constexpr uint32_t blocksBefore = matching::captureRingSamples / matching::blockSamples - 1;
 
 uint32_t blockOf(int64_t windowEnd) { return static_cast<uint32_t>(windowEnd / blockSamples - 1); }
 
@@ -49,6 +51,7 @@ SpectralSearch::SpectralSearch(const std::vector<detector::SpectralPattern>& pat
                                bool stopAtFirst)
     : detector_(patterns, {.sensitivity = sensitivity}), stopAtFirst_(stopAtFirst) {
   for (const detector::SpectralPattern& p : patterns) numbers_.push_back(p.number);
+  heard_.corrected.assign(std::size_t{blocksBefore} * matching::blockSamples, 0);  // the ring, cleared
   detector_.observeFrames([this](int64_t windowEnd, std::span<const double> scores) {
     const uint32_t block = blockOf(windowEnd);
     if (table_ == nullptr || block < table_->firstBlock || block >= table_->firstBlock + table_->blocks) return;
@@ -57,10 +60,14 @@ SpectralSearch::SpectralSearch(const std::vector<detector::SpectralPattern>& pat
   });
 }
 
-std::vector<uint8_t> SpectralSearch::thresholds() const {
-  std::vector<uint8_t> percent;
-  for (std::size_t p = 0; p < numbers_.size(); ++p) percent.push_back(scorePercent(detector_.threshold(p)));
-  return percent;
+WindowLevels SpectralSearch::startWindow(uint32_t end) {
+  WindowLevels window;
+  window.levels.firstBlock = nextBlock_;
+  window.levels.blocks = end > nextBlock_ ? end - nextBlock_ : 0;
+  window.levels.patterns = static_cast<uint16_t>(numbers_.size());
+  window.levels.levels.assign(static_cast<std::size_t>(window.levels.blocks) * numbers_.size(), 0);
+  nextBlock_ += window.levels.blocks;
+  return window;
 }
 
 void SpectralSearch::take(std::vector<detector::DetectionEvent> events, WindowLevels& window) {
@@ -70,32 +77,47 @@ void SpectralSearch::take(std::vector<detector::DetectionEvent> events, WindowLe
     window.found.push_back({blockOf(e.peakSample), channel, scorePercent(e.peakScore)});
     finished_ = stopAtFirst_;
   }
+  std::sort(window.found.begin(), window.found.end(), [](const Coincidence& a, const Coincidence& b) {
+    return a.block != b.block ? a.block < b.block : a.channel < b.channel;
+  });
 }
 
-WindowLevels SpectralSearch::scan(const ConditionedInput& input, uint32_t first, uint32_t count) {
-  const auto start = std::chrono::steady_clock::now();
-  WindowLevels window;
-  window.levels.firstBlock = first;
-  window.levels.blocks = count;
-  window.levels.patterns = static_cast<uint16_t>(numbers_.size());
-  window.levels.levels.assign(static_cast<std::size_t>(count) * numbers_.size(), 0);
-  table_ = &window.levels;
-  // A block's score is known one frame after its end, so the block after the window is heard too; after the
-  // recording's last block, a block of silence stands in for it.
-  const uint32_t through = std::min(first + count + 1, input.blocks);
-  const std::span<const int16_t> samples(input.corrected);
-  take(detector_.feed(samples.subspan(static_cast<std::size_t>(fedBlocks_) * matching::blockSamples,
-                                      static_cast<std::size_t>(through - fedBlocks_) * matching::blockSamples)),
-       window);
-  fedBlocks_ = through;
-  if (first + count == input.blocks && !finished_) {
-    const std::vector<int16_t> silence(matching::blockSamples, 0);
-    take(detector_.feed(silence), window);
-    take(detector_.flush(), window);
+// An event is closed at most a minute and 6 s after its peak; the 71 blocks before the peak make its check file.
+void SpectralSearch::keep(std::span<const int16_t> samples) {
+  heard_.corrected.insert(heard_.corrected.end(), samples.begin(), samples.end());
+  heard_.blocks += static_cast<uint32_t>(samples.size() / matching::blockSamples);
+  constexpr uint32_t keptBlocks = 75 * 24 + blocksBefore;
+  const uint32_t held = static_cast<uint32_t>(heard_.corrected.size() / matching::blockSamples);
+  if (held > 2 * keptBlocks) {
+    const uint32_t drop = held - keptBlocks;
+    heard_.corrected.erase(heard_.corrected.begin(),
+                           heard_.corrected.begin() + static_cast<std::ptrdiff_t>(drop * matching::blockSamples));
+    heard_.firstBlock += drop;
   }
+}
+
+WindowLevels SpectralSearch::scan(const ConditionedInput& input) {
+  const auto start = std::chrono::steady_clock::now();
+  // Its last block's score comes with the next window's first frame.
+  WindowLevels window = startWindow(input.blocks - 1);
+  table_ = &window.levels;
+  const std::span<const int16_t> samples =
+      std::span(input.corrected).subspan(std::size_t{blocksBefore} * matching::blockSamples);
+  take(detector_.feed(samples), window);
+  keep(samples);
   table_ = nullptr;
-  std::sort(window.found.begin(), window.found.end(),
-            [](const Coincidence& a, const Coincidence& b) { return a.block != b.block ? a.block < b.block : a.channel < b.channel; });
+  seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return window;
+}
+
+WindowLevels SpectralSearch::finish() {
+  const auto start = std::chrono::steady_clock::now();
+  WindowLevels window = startWindow(heard_.blocks);
+  table_ = &window.levels;
+  const std::vector<int16_t> silence(matching::blockSamples, 0);
+  take(detector_.feed(silence), window);
+  take(detector_.flush(), window);
+  table_ = nullptr;
   seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return window;
 }

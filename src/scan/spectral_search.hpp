@@ -1,10 +1,14 @@
 #pragma once
-// The spectral detector over one recording, a window of blocks at a time, in the shape the slope detector's
-// search gives: a table of scores (in percent, 0..100) for every pattern and block, and the events as rows at
-// their peaks. Block b's score is that of the 3.0 s that end with block b, as a slope level is; an event's row
-// is the block of its peak, so its check file holds the 3.0 s that matched best. Events are found in the order
-// they end (the merge rule of detector/event_merger.hpp closes one 6 s after the sound was last heard). With
-// --first the search ends when the first event ends.
+// The spectral detector over one recording, a window of blocks at a time as the decoder delivers them, in the
+// shape the slope detector's search gives: a table of scores (in percent, 0..100) for every pattern and block,
+// and the events as rows at their peaks. Block b's score is that of the 3.0 s that end with block b, as a slope
+// level is; an event's row is the block of its peak, so its check file holds the 3.0 s that matched best.
+//
+// A block's score is known one frame after its end, so each window's table ends one block short, and the next
+// one (or finish(), with a block of silence after the recording's end) begins with it. Events are found in the
+// order they end (the rule of detector/event_merger.hpp closes one 6 s after the sound was last heard, or once
+// it has lasted a minute): the search keeps the corrected samples of the last minute and a quarter, so that an
+// event's check file can still be written when it ends. With --first the search ends when the first event ends.
 
 #include <cstdint>
 #include <vector>
@@ -31,24 +35,29 @@ class SpectralSearch {
   // The patterns in the order of the scan's; a search hears one recording from its start.
   SpectralSearch(const std::vector<detector::SpectralPattern>& patterns, int sensitivity, bool stopAtFirst);
 
-  // Blocks first .. first + count - 1 of `input`, which follow the blocks of the previous call.
-  WindowLevels scan(const ConditionedInput& input, uint32_t first, uint32_t count);
+  // The next window of the recording, conditioned.
+  WindowLevels scan(const ConditionedInput& input);
+  // After the last window: the last block's scores and the events still open.
+  WindowLevels finish();
 
+  // The corrected samples of the last minute and a quarter, for the check files of the events found so far.
+  const ConditionedInput& heard() const { return heard_; }
   bool finished() const { return finished_; }
   double seconds() const { return seconds_; }
-  // Each pattern's threshold, in percent.
-  std::vector<uint8_t> thresholds() const;
 
  private:
+  WindowLevels startWindow(uint32_t end);
   void take(std::vector<detector::DetectionEvent> events, WindowLevels& window);
+  void keep(std::span<const int16_t> samples);
 
   detector::SpectralDetector detector_;
   std::vector<uint8_t> numbers_;
   bool stopAtFirst_;
   bool finished_ = false;
-  uint32_t fedBlocks_ = 0;
+  uint32_t nextBlock_ = 0;  // the first block whose score no table has held yet
   double seconds_ = 0.0;
   LevelTable* table_ = nullptr;  // the window being filled
+  ConditionedInput heard_;
 };
 
 }  // namespace scan
