@@ -8,6 +8,8 @@
 #include <iterator>
 #include <numbers>
 
+#include "scan/pattern_set.hpp"
+#include "scan/spectral_search.hpp"
 #include "scan_fixtures.hpp"
 
 namespace scan {
@@ -117,6 +119,48 @@ TEST_F(SpectralScan, FirstEndsAtTheFirstEventWithItsPatternNumber) {
 TEST_F(SpectralScan, TheSlopeDetectorStillRefusesTheSilentPattern) {
   const testing::ProgramRun run = runScanProgram({"hall.wav"}, scratch.path());
   EXPECT_NE(run.err.find("pattern 005 is not acceptable"), std::string::npos) << run.err;
+}
+
+// The same recording in windows of 97 blocks (an event's sound, its peak and its end in different windows) and
+// in one: the same scores for every block, each once, and the same events, whose check files can be written.
+TEST_F(SpectralScan, WindowsMakeNoDifference) {
+  const PatternSet set = loadPatternSet((scratch.path() / "patterns").string(), {}, PatternAcceptance::any);
+  ASSERT_EQ(set.patterns.size(), 2u);
+  const std::vector<detector::SpectralPattern> patterns = enrolSpectralPatterns(set, 2);
+  testing::Samples hall = testing::noise(1200 * 256, 5, 1500);
+  addChime(hall, 20.0, chimeNotes);
+  const auto scanIn = [&](uint32_t windowBlocks, std::vector<uint8_t>& levels, std::vector<Coincidence>& found) {
+    SpectralSearch search(patterns, 5, false);
+    InputConditioner conditioner;
+    uint32_t next = 0;
+    const auto take = [&](const WindowLevels& window) {
+      EXPECT_EQ(window.levels.firstBlock, next);
+      next += window.levels.blocks;
+      levels.insert(levels.end(), window.levels.levels.begin(), window.levels.levels.end());
+      for (const Coincidence& c : window.found) {
+        found.push_back(c);
+        const auto ring = ringAfter(search.heard(), c.block);
+        EXPECT_TRUE(std::equal(ring.begin(), ring.end(), hall.begin() + (c.block + 1) * 256 - 18432,
+                               [](int16_t a, int16_t b) { return std::abs(a - b) < 600; }));
+      }
+    };
+    for (uint32_t at = 0; at < 1200; at += windowBlocks) {
+      const uint32_t count = std::min(windowBlocks, 1200 - at);
+      take(search.scan(conditioner.condition(std::span(hall).subspan(at * 256, count * 256))));
+    }
+    take(search.finish());
+    EXPECT_EQ(next, 1200u);
+  };
+  std::vector<uint8_t> wholeLevels, windowLevels;
+  std::vector<Coincidence> wholeFound, windowFound;
+  scanIn(1200, wholeLevels, wholeFound);
+  scanIn(97, windowLevels, windowFound);
+  EXPECT_EQ(windowLevels, wholeLevels);
+  ASSERT_EQ(wholeFound.size(), 1u);
+  ASSERT_EQ(windowFound.size(), 1u);
+  EXPECT_EQ(windowFound[0].block, wholeFound[0].block);
+  EXPECT_EQ(windowFound[0].level, wholeFound[0].level);
+  EXPECT_NEAR(wholeFound[0].block, (20.0 + 2.7) * 24, 5);
 }
 
 }  // namespace
