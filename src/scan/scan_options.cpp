@@ -77,7 +77,7 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
   ScanOptions& o = parsed.options;
   bool optionsEnded = false;
-  bool slopeOnly = false;  // --length, --threshold or --method given
+  bool slopeOnly = false;  // --length, --threshold, --method or --as-comparison given
   bool sensitivityGiven = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -105,7 +105,8 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
     static constexpr std::string_view valueOptions[] = {"--patterns", "--only",        "--length",  "--threshold",
                                                         "--format",   "--levels",      "--plot",    "--check-files",
                                                         "--threads",  "--method",      "--shard",   "--files-from",
-                                                        "--summary",  "--detector",    "--sensitivity"};
+                                                        "--summary",  "--as-comparison", "--detector",
+                                                        "--sensitivity"};
     if (std::find(std::begin(valueOptions), std::end(valueOptions), name) == std::end(valueOptions)) {
       return failure("unknown option " + name);
     }
@@ -118,7 +119,8 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
       return failure(name + " needs a value");
     }
 
-    slopeOnly = slopeOnly || name == "--length" || name == "--threshold" || name == "--method";
+    slopeOnly = slopeOnly || name == "--length" || name == "--threshold" || name == "--method" ||
+                name == "--as-comparison";
     if (name == "--patterns") {
       if (value.empty()) return failure("--patterns needs a directory");
       o.patternsDirectory = value;
@@ -158,6 +160,10 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--files-from") {
       if (value.empty()) return failure("--files-from needs a file name or -");
       o.filesFrom = value;
+    } else if (name == "--as-comparison") {
+      const auto sample = parseNumber(value, 0, 4000000000u);
+      if (!sample) return failure("--as-comparison takes the input sample of the first block, not \"" + value + "\"");
+      o.comparisonStart = *sample;
     } else if (name == "--summary") {
       if (value.empty()) return failure("--summary needs a file name");
       o.summaryFile = value;
@@ -176,8 +182,8 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
     }
   }
   if (o.detector == Detector::spectral && slopeOnly) {
-    return failure("--length, --threshold and --method belong to the slope detector; the spectral detector takes "
-                   "--sensitivity");
+    return failure("--length, --threshold, --method and --as-comparison belong to the slope detector; the spectral "
+                   "detector takes --sensitivity");
   }
   if (o.detector == Detector::slope && sensitivityGiven) return failure("--sensitivity belongs to --detector=spectral");
   if (o.list && o.merge) return failure("--list and --merge exclude each other");
@@ -216,6 +222,8 @@ const char* scanUsage() {
          "  --timing             report decoding and correlation times on standard error\n"
          "  --files-from FILE    scan the files listed in FILE too, one a line (- for standard input)\n"
          "  --shard K/N          scan only part K of N of the files, split by their lengths\n"
+         "  --as-comparison N    blocks from input sample N on, from the states comparison mode starts from\n"
+         "                       (N: what orvanne states at the end of a comparison started with /i)\n"
          "  --list               list the pattern files with remark, stamp and acceptance, and scan nothing\n"
          "  --merge              join JSON Lines outputs of earlier runs, sorted by file and time\n"
          "  --summary FILE       with --merge, write the coincidences per pattern to FILE\n"
