@@ -80,8 +80,10 @@ TEST_P(DisplayLost, BecomesTheCloseRequestAndTheRunEndsInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, DisplayLost,
+    // Which request of the gone window is refused first (BadWindow from the input extension, BadDrawable from
+    // a geometry query) depends on the moment.
     ::testing::Values(LossCase{"theWindowDestroyedByAnotherClient", "xdotool windowclose $w",
-                               "the X server refused a request of the window (BadWindow"},
+                               "the X server refused a request of the window (Bad"},
                       LossCase{"theConnectionKilled", "xdotool windowkill $w",
                                "the connection to the X server was lost"},
                       LossCase{"theXServerKilled", "kill -KILL $x", "the connection to the X server was lost"}),
