@@ -1,20 +1,25 @@
 #include "listen/listen_run.hpp"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include "listen/block_source.hpp"
+#include "listen/clip_keeper.hpp"
 #include "listen/event_dispatch.hpp"
+#include "listen/exec_hook.hpp"
 #include "listen/exit_status.hpp"
 #include "listen/journal.hpp"
 #include "listen/mqtt_publisher.hpp"
 #include "listen/pattern_book.hpp"
+#include "listen/pattern_watch.hpp"
 #include "listen/service_notify.hpp"
-#include "platform/host/audio_devices/sdl_audio.hpp"
+#include "platform/host/audio_devices/program_notices.hpp"
 
 namespace listening {
 
@@ -39,12 +44,9 @@ void installSignals() {
   sigaction(SIGPIPE, &action, nullptr);
 }
 
+// Every notice is one line on standard error, "orvanne-listen: ...", written whole, whatever thread says it.
 struct Notices {
-  std::FILE* err;
-  void operator()(const std::string& message) const {
-    std::fprintf(err, "orvanne-listen: %s\n", message.c_str());
-    std::fflush(err);
-  }
+  void operator()(const std::string& message) const { platform::noticeToStandardError(message); }
 };
 
 // Sample times of the stream to the wall clock: the newest block's end is now.
@@ -59,8 +61,7 @@ struct StreamClock {
 
 class Listener {
  public:
-  Listener(const Command& command, std::FILE* out, std::FILE* err)
-      : command_(command), settings_(command.settings), out_(out), notice_{err} {}
+  Listener(const Command& command, std::FILE* out) : command_(command), settings_(command.settings), out_(out) {}
 
   int run() {
     std::string error;
@@ -76,6 +77,25 @@ class Listener {
       notice_(error);
       return cannotCreateStatus;
     }
+    if (!settings_.exec.empty() && settings_.exec.find('/') != std::string::npos &&
+        ::access(settings_.exec.c_str(), X_OK) != 0) {
+      notice_("--exec=" + settings_.exec + ": not a program that can be run");
+      return usageStatus;
+    }
+    if (!settings_.clips.empty()) {
+      std::error_code made;
+      std::filesystem::create_directories(settings_.clips, made);
+      if (made || ::access(settings_.clips.c_str(), W_OK) != 0) {
+        notice_("cannot write the clips directory " + settings_.clips);
+        return cannotCreateStatus;
+      }
+      int64_t window = 0;
+      for (const DetectorLane& lane : book_.lanes) window = std::max(window, lane.detector->windowSamples());
+      clips_ = std::make_unique<ClipKeeper>(ClipRules{settings_.clips, settings_.clipBeforeSeconds,
+                                                      settings_.clipAfterSeconds, settings_.clipsBytes,
+                                                      settings_.clipsDays},
+                                            window, notice_);
+    }
     std::optional<MqttTarget> target;
     if (!settings_.mqtt.empty()) {
       target = mqttTarget(settings_, error);
@@ -85,7 +105,7 @@ class Listener {
       }
     }
     MadeBlockSource made = makeBlockSource(settings_.input, settings_.audioDriver,
-                                           [this](std::string_view m) { notice_(std::string(m)); });
+                                           platform::noticeToStandardError);
     if (!made.source) {
       notice_(made.error);
       return noDeviceStatus;
@@ -98,10 +118,23 @@ class Listener {
       mqtt_->setPatterns(publishedPatterns());
       dispatch_->addOutput([this](const ListenEvent&, const std::string&) { mqtt_->wake(); });
     }
+    if (!settings_.exec.empty()) {
+      exec_ = std::make_unique<ExecHook>(
+          settings_.exec, std::chrono::milliseconds(static_cast<int64_t>(settings_.execTimeoutSeconds * 1000)),
+          settings_.execConcurrency, notice_);
+      dispatch_->addOutput([this](const ListenEvent& event, const std::string& json) { exec_->submit(event, json); });
+    }
+    if (settings_.watchPatterns) {
+      watch_ = std::make_unique<PatternWatch>(settings_.patternsDirectory, error);
+      if (!error.empty()) notice_(error);
+    }
+    notice_("listening to " + settings_.input + " for " + patternCount());
     notify_.ready(patternStatus());
     listen();
     notify_.stopping();
+    if (clips_) clips_->finish();
     dispatch_->finish();
+    if (exec_) exec_->finish();
     if (mqtt_) {
       // What the journal still holds gets a few seconds to reach the broker; the rest waits for the next start.
       mqtt_->finish(std::chrono::seconds(3));
@@ -111,9 +144,11 @@ class Listener {
   }
 
  private:
-  std::string patternStatus() const {
-    return "listening for " + std::to_string(book_.set->patterns.size()) + " patterns";
+  std::string patternCount() const {
+    const std::size_t n = book_.set->patterns.size();
+    return std::to_string(n) + (n == 1 ? " pattern" : " patterns");
   }
+  std::string patternStatus() const { return "listening for " + patternCount(); }
 
   std::vector<PublishedPattern> publishedPatterns() const {
     std::vector<PublishedPattern> patterns;
@@ -149,10 +184,12 @@ class Listener {
     std::array<int16_t, matching::blockSamples> block{};
     uint64_t lostReported = 0;
     while (!stopRequested.load() && !(mqtt_ && mqtt_->refused())) {
-      if (reloadRequested.exchange(false)) reload();
+      if (reloadRequested.exchange(false)) reload("SIGHUP");
+      if (watch_ && watch_->due()) reload("a change in " + settings_.patternsDirectory);
       if (!source_->next(block, stopRequested)) break;
       clock_.endSample += static_cast<int64_t>(block.size());
       clock_.endWall = std::chrono::system_clock::now();
+      if (clips_) clips_->hear(block);
       for (DetectorLane& lane : book_.lanes) hear(lane, block);
       gatherLevels();
       notify_.beat();
@@ -179,11 +216,13 @@ class Listener {
       event.start = clock_.at(open->startSample);
       event.peak = clock_.at(open->peakSample);
       event.end = clock_.at(open->endSample);
+      if (clips_) event.clip = clips_->begin(event, open->startSample, open->endSample);
       dispatch_->post(std::move(event));
     }
   }
 
-  void reload() {
+  // Between two blocks: the capture rings hold what comes meanwhile, and the detectors keep what they heard.
+  void reload(const std::string& why) {
     notify_.reloading();
     const Parsed parsed = reloadSettings(command_);
     if (!parsed.ok) {
@@ -201,7 +240,7 @@ class Listener {
     settings_ = parsed.command.settings;
     if (mqtt_) mqtt_->setPatterns(publishedPatterns());
     for (const std::string& n : notices) notice_(n);
-    notice_("reloaded: " + patternStatus());
+    notice_("reloaded after " + why + ": " + patternStatus());
     notify_.ready(patternStatus());
   }
 
@@ -214,6 +253,9 @@ class Listener {
   std::unique_ptr<BlockSource> source_;
   std::unique_ptr<EventDispatch> dispatch_;
   std::unique_ptr<MqttPublisher> mqtt_;
+  std::unique_ptr<ExecHook> exec_;
+  std::unique_ptr<ClipKeeper> clips_;
+  std::unique_ptr<PatternWatch> watch_;
   int64_t nextLevels_ = 0;
   ServiceNotify notify_;
   StreamClock clock_;
@@ -221,9 +263,9 @@ class Listener {
 
 }  // namespace
 
-int runListener(const Command& command, std::FILE* out, std::FILE* err) {
+int runListener(const Command& command, std::FILE* out) {
   installSignals();
-  Listener listener(command, out, err);
+  Listener listener(command, out);
   return listener.run();
 }
 

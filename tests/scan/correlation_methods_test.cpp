@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -82,21 +83,24 @@ TEST_F(CorrelationMethods, FftGivesThePopcountKernelsFiguresExactly) {
       const uint32_t segment = fftSegmentBlocks(*fft);
       ASSERT_GT(segment, 0u);
       ASSERT_LT(segment, blocks / 2);
-      std::vector<matching::MatchChannel> figures(segment * masks.size());
-      for (uint32_t first = 0; first < blocks; first += segment) {
-        const uint32_t count = std::min(segment, blocks - first);
-        // Patterns in two groups, as the driver may split them.
-        for (const auto& [p0, pn] : {std::pair<uint16_t, uint16_t>{0, 5}, {5, 9}}) {
-          const double distance = fftFigures(*fft, *workspace, *input, first, count, p0, pn, figures);
-          EXPECT_LT(distance, 1e-6);
-          for (uint32_t b = 0; b < count; ++b) {
-            for (uint16_t j = 0; j < pn; ++j) {
-              const auto& want = expected[(first + b) * masks.size() + p0 + j];
-              const auto& got = figures[b * pn + j];
-              ASSERT_TRUE(sameFigures(want, got))
-                  << "block " << first + b << " pattern " << p0 + j << ": " << got.sumOfCounts << "/"
-                  << got.minCount << "/" << got.maxCount << " instead of " << want.sumOfCounts << "/"
-                  << want.minCount << "/" << want.maxCount;
+      // One transform at a time, and whole passes of several (the last one short).
+      for (const uint32_t step : {segment, fftPassBlocks(*fft)}) {
+        std::vector<matching::MatchChannel> figures(step * masks.size());
+        for (uint32_t first = 0; first < blocks; first += step) {
+          const uint32_t count = std::min(step, blocks - first);
+          // Patterns in two groups, as the driver may split them.
+          for (const auto& [p0, pn] : {std::pair<uint16_t, uint16_t>{0, 5}, {5, 9}}) {
+            const double distance = fftFigures(*fft, *workspace, *input, first, count, p0, pn, figures);
+            EXPECT_LT(distance, 1e-6);
+            for (uint32_t b = 0; b < count; ++b) {
+              for (uint16_t j = 0; j < pn; ++j) {
+                const auto& want = expected[(first + b) * masks.size() + p0 + j];
+                const auto& got = figures[b * pn + j];
+                ASSERT_TRUE(sameFigures(want, got))
+                    << "block " << first + b << " pattern " << p0 + j << ", step " << step << ": " << got.sumOfCounts
+                    << "/" << got.minCount << "/" << got.maxCount << " instead of " << want.sumOfCounts << "/"
+                    << want.minCount << "/" << want.maxCount;
+              }
             }
           }
         }
@@ -140,6 +144,35 @@ TEST_F(CorrelationMethods, LevelsDoNotDependOnMethodOrThreads) {
   for (uint32_t b = 37; b < 37 + 411; ++b) {
     for (uint16_t p = 0; p < expected.patterns; ++p) ASSERT_EQ(expectedPart.level(b, p), expected.level(b, p));
   }
+}
+
+// A recording conditioned a window at a time, in windows shorter and longer than the history, gives every
+// block the bits, the history, the capture ring and the levels of the recording conditioned whole.
+TEST_F(CorrelationMethods, WindowsGiveWhatTheWholeRecordingGives) {
+  const LevelEngine engine = makeLevelEngine(pointers(masks), 72, 3, CorrelationMethod::fft);
+  const LevelTable expected = computeLevels(engine, *input, 0, input->blocks);
+  auto samples = noise(620 * 256, 7, 9000);  // the fixture's recording
+  std::fill(samples.begin() + 256 * 100, samples.begin() + 256 * 130, int16_t{0});
+  InputConditioner conditioner;
+  uint32_t at = 0;
+  for (const uint32_t count : {1u, 71u, 72u, 100u, 1u, 300u, 75u}) {
+    SCOPED_TRACE("window from block " + std::to_string(at));
+    const ConditionedInput window = conditioner.condition(
+        std::span<const int16_t>(samples).subspan(std::size_t{at} * 256, std::size_t{count} * 256));
+    ASSERT_EQ(window.firstBlock, at);
+    ASSERT_EQ(window.blocks, at + count);
+    for (uint32_t b = at; b < at + count; ++b) {
+      ASSERT_TRUE(std::ranges::equal(blockBitsOf(window, b), blockBitsOf(*input, b))) << b;
+      ASSERT_TRUE(std::ranges::equal(historyBefore(window, b), historyBefore(*input, b))) << b;
+      ASSERT_EQ(ringAfter(window, b), ringAfter(*input, b)) << b;
+    }
+    const LevelTable levels = computeLevels(engine, window, at, count);
+    for (uint32_t b = at; b < at + count; ++b) {
+      for (uint16_t p = 0; p < levels.patterns; ++p) ASSERT_EQ(levels.level(b, p), expected.level(b, p)) << b;
+    }
+    at += count;
+  }
+  EXPECT_EQ(at, 620u);
 }
 
 }  // namespace

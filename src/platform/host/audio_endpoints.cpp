@@ -6,7 +6,6 @@
 #include "platform/host/audio_output_guard.hpp"
 #include "platform/host/audio_sources.hpp"
 #include "platform/host/regular_file.hpp"
-#include "platform/host/sound_file.hpp"
 
 namespace platform {
 
@@ -38,26 +37,20 @@ std::string silentDeviceNotice(const SilentDevice& silent) {
 
 }  // namespace
 
-MadeSource makeAudioSource(const AudioSourceChoice& choice, const AudioDevices& devices) {
+MadeSource makeAudioSource(const AudioSourceChoice& choice, const AudioDevices& devices, HostReport report) {
   MadeSource made;
   switch (choice.kind) {
     case AudioSourceKind::silence:
       made.source = std::make_unique<SilenceSource>();
       break;
-    case AudioSourceKind::file: {
+    case AudioSourceKind::file:
+      // A pipe would hold the start until a writer comes, a device would never end: neither is a sound file.
       if (const std::optional<std::string> kind = notAPlainFile(choice.name)) {
-        made.error = "cannot read the sound file " + choice.name + ": it is " + *kind +
-                     ", not a file (a sound file is read whole before the run starts)";
+        made.error = "cannot read the sound file " + choice.name + ": it is " + *kind + ", not a file";
         break;
       }
-      DecodedSound sound = decodeSoundFile(choice.name);
-      if (!sound.ok) {
-        made.error = std::move(sound.error);
-        break;
-      }
-      made.source = std::make_unique<SampleSource>(std::move(sound.samples), choice.loop);
+      made.source = SoundFileSource::open(choice.name, choice.loop, std::move(report), made.error);
       break;
-    }
     case AudioSourceKind::systemDefault:
     case AudioSourceKind::device: {
       std::string reason;
@@ -116,7 +109,7 @@ AudioEndpoints openAudioEndpoints(const HostOptions& options, const AudioDevices
 
   std::vector<SilentDevice> silent;
   for (const Input& input : inputs) {
-    MadeSource made = makeAudioSource(input.choice, devices);
+    MadeSource made = makeAudioSource(input.choice, devices, report);
     if (!made.error.empty()) {
       endpoints.error = std::move(made.error);
       return endpoints;

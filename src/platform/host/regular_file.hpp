@@ -1,7 +1,7 @@
 #pragma once
-// Files the host reads whole before the machine starts (a key script, a sound file for an input) must be
-// plain files: a pipe would make the run wait for a writer, or for an end that never comes, before anything
-// is shown; a device such as /dev/zero never ends at all.
+// Files the host opens before the machine starts (a key script, read whole; a sound file for an input) must
+// be plain files: a pipe would make the run wait for a writer, or for an end that never comes, before
+// anything is shown; a device such as /dev/zero never ends at all.
 
 #include <optional>
 #include <string>
