@@ -65,12 +65,42 @@ TEST(ScanOptions, BadCommandLinesAreRefused) {
       {"--levels"},                          // value missing at the end
       {"--patterns=", "a"},
       {"--colour", "a"},                     // unknown
+      {"--shard=3/2", "a"},                  // a part beyond the count
+      {"--shard=1/0", "a"},
+      {"--shard=2", "a"},
+      {"--files-from="},
+      {"--as-comparison=-1", "a"},
+      {"--as-comparison=312.5", "a"},
+      {"--list", "a.wav"},                   // --list scans nothing
+      {"--list", "--merge"},
+      {"--merge"},                           // nothing to join
+      {"--merge", "--shard=1/2", "a.jsonl"},
+      {"--summary=s.txt", "a"},              // only with --merge
   };
   for (const auto& arguments : bad) {
     const ParsedOptions parsed = parseScanOptions(arguments);
     EXPECT_FALSE(parsed.ok) << ::testing::PrintToString(arguments);
     EXPECT_FALSE(parsed.error.empty());
   }
+}
+
+TEST(ScanOptions, ArchiveOptions) {
+  const ParsedOptions parts = parseScanOptions({"--files-from=-", "--shard", "3/8", "--format=jsonl"});
+  ASSERT_TRUE(parts.ok) << parts.error;
+  EXPECT_TRUE(parts.options.files.empty());
+  EXPECT_EQ(parts.options.filesFrom, "-");
+  ASSERT_TRUE(parts.options.shard);
+  EXPECT_EQ(parts.options.shard->index, 3u);
+  EXPECT_EQ(parts.options.shard->count, 8u);
+  EXPECT_EQ(parts.options.format, ReportFormat::jsonl);
+  const ParsedOptions list = parseScanOptions({"--list", "--patterns=p"});
+  ASSERT_TRUE(list.ok) << list.error;
+  EXPECT_TRUE(list.options.list);
+  const ParsedOptions merge = parseScanOptions({"--merge", "--summary=s.txt", "a.jsonl", "b.jsonl"});
+  ASSERT_TRUE(merge.ok) << merge.error;
+  EXPECT_EQ(merge.options.summaryFile, "s.txt");
+  EXPECT_EQ(merge.options.files, (std::vector<std::string>{"a.jsonl", "b.jsonl"}));
+  EXPECT_EQ(parseScanOptions({"--as-comparison=312", "a"}).options.comparisonStart, 312u);
 }
 
 TEST(ScanOptions, AnUnknownOptionIsNamed) {
