@@ -27,11 +27,10 @@ orvanne_setup_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-# orvanne_build <build dir> [cmake -D options...]: configures once, then builds incrementally.
+# orvanne_build <build dir> [cmake -D options...]: configures (again, if the directory holds a build, so that
+# the options given are the ones it has), then builds incrementally.
 orvanne_build() {
   local dir=$1; shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$orvanne_root" -B "$dir" -G Ninja "$@" >&2
-  fi
+  cmake -S "$orvanne_root" -B "$dir" -G Ninja "$@" >&2
   cmake --build "$dir" >&2
 }

@@ -30,7 +30,7 @@ using e2e::patternFile;
 
 constexpr uint32_t rate = 6144;
 
-std::filesystem::path goldenDirectory() { return std::filesystem::path(__FILE__).parent_path() / "golden"; }
+std::filesystem::path goldenDirectory() { return ORVANNE_GOLDEN_DIR; }
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
