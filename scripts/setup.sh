@@ -12,6 +12,9 @@ orvanne_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsndfile1-dev libsamplerate0-dev libpng-dev libfftw3-dev
   clang libclang-rt-14-dev
+  libmosquitto-dev libsystemd-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
+  mosquitto mosquitto-clients pulseaudio pulseaudio-utils openssl
+  slurm-wlm munge sox
 )
 
 orvanne_setup_packages() {

@@ -181,13 +181,4 @@ bool parseCommandLine(std::string_view commandTail, RunSettings& settings) {
   }
 }
 
-std::string commandTailFromArguments(std::span<const std::string> arguments) {
-  std::string tail;
-  for (const std::string& argument : arguments) {
-    tail += ' ';
-    tail += argument;
-  }
-  return tail;
-}
-
 }  // namespace control

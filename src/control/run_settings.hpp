@@ -1,11 +1,8 @@
 #pragma once
 // The command line that fills the run settings (matching/run_settings.hpp) at the very start of the program.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <string>
 #include <string_view>
 
 #include "matching/run_settings.hpp"
@@ -28,9 +25,5 @@ bool isOptionLetter(char c);
 // Fills `settings` from the command tail T (what follows the program name, with the blank before the
 // arguments); false on the first malformed option, and what was parsed by then is of no further use.
 bool parseCommandLine(std::string_view commandTail, RunSettings& settings);
-
-// The tail as DOS would hand it over when the arguments arrive one by one: empty without arguments, else a
-// blank followed by the arguments joined with single blanks.
-std::string commandTailFromArguments(std::span<const std::string> arguments);
 
 }  // namespace control

@@ -13,11 +13,6 @@ namespace {
 constexpr std::size_t minutesDigits = 4;
 constexpr std::size_t secondsDigits = 7;
 
-void putBcdDigits(std::span<uint8_t> stamp, std::size_t at, uint8_t bcd) {
-  stamp[at] = static_cast<uint8_t>('0' + (bcd >> 4));
-  stamp[at + 1] = static_cast<uint8_t>('0' + (bcd & 0x0F));
-}
-
 }  // namespace
 
 screen::PanelContents panelContents(ComparisonContext& context) {
@@ -43,11 +38,11 @@ void refreshNowLine(ComparisonContext& context) {
   const platform::RtcTime time = bios.readRtcTime();
   if (time.seconds == shown.seconds) return;
   shown.seconds = time.seconds;
-  putBcdDigits(stamp, secondsDigits, time.seconds);
+  storage::putTwoDigits(stamp.subspan(secondsDigits), time.seconds);
   screen::writeNowLine(context.screen, stamp, screen::NowRedraw::seconds);
   if (time.minutes == shown.minutes) return;
   shown.minutes = time.minutes;
-  putBcdDigits(stamp, minutesDigits, time.minutes);
+  storage::putTwoDigits(stamp.subspan(minutesDigits), time.minutes);
   screen::writeNowLine(context.screen, stamp, screen::NowRedraw::minutes);
   if (time.hours == shown.hours) return;
   shown.hours = time.hours;

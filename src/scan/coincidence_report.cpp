@@ -1,5 +1,7 @@
 #include "scan/coincidence_report.hpp"
 
+#include <algorithm>
+
 #include "scan/text_formats.hpp"
 
 namespace scan {
@@ -10,35 +12,32 @@ namespace {
 constexpr std::size_t remarkWidth = 32;
 constexpr std::size_t timeWidth = 10;
 
-std::size_t columns(const std::string& utf8) {
-  std::size_t count = 0;
-  for (const char c : utf8) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-  }
-  return count;
-}
-
-std::string left(const std::string& text, std::size_t width) {
-  const std::size_t used = columns(text);
-  return used >= width ? text : text + std::string(width - used, ' ');
-}
-
-std::string right(const std::string& text, std::size_t width) {
-  const std::size_t used = columns(text);
-  return used >= width ? text : std::string(width - used, ' ') + text;
+std::string jsonObject(const CoincidenceRow& row, const std::string& time) {
+  return "{\"file\": " + jsonString(row.file) + ", \"time\": " + time + ", \"pattern\": " +
+         std::to_string(row.pattern) + ", \"remark\": " + jsonString(row.remark) +
+         ", \"level\": " + std::to_string(row.level) + "}";
 }
 
 }  // namespace
 
+ReportLayout reportLayout(ReportFormat format, const std::vector<std::string>& files) {
+  ReportLayout layout;
+  layout.format = format;
+  for (const std::string& file : files) layout.fileWidth = std::max(layout.fileWidth, displayColumns(tableText(file)));
+  return layout;
+}
+
 std::string reportHeader(const ReportLayout& layout) {
   switch (layout.format) {
     case ReportFormat::table:
-      return left("file", layout.fileWidth) + "  " + right("time", timeWidth) + "  pattern  " +
-             left("remark", remarkWidth) + "  level\n";
+      return alignLeft("file", layout.fileWidth) + "  " + alignRight("time", timeWidth) + "  pattern  " +
+             alignLeft("remark", remarkWidth) + "  level\n";
     case ReportFormat::csv:
       return "file,time,pattern,remark,level\n";
     case ReportFormat::json:
       return "[";
+    case ReportFormat::jsonl:
+      return {};
   }
   return {};
 }
@@ -47,16 +46,16 @@ std::string reportRow(const ReportLayout& layout, const CoincidenceRow& row, std
   const std::string time = blockEndTime(row.block);
   switch (layout.format) {
     case ReportFormat::table:
-      return left(row.file, layout.fileWidth) + "  " + right(time, timeWidth) + "  " +
-             right(threeDigits(row.pattern), 7) + "  " + left(row.remark, remarkWidth) + "  " +
-             right(std::to_string(row.level), 5) + "\n";
+      return alignLeft(tableText(row.file), layout.fileWidth) + "  " + alignRight(time, timeWidth) + "  " +
+             alignRight(threeDigits(row.pattern), 7) + "  " + alignLeft(row.remark, remarkWidth) + "  " +
+             alignRight(std::to_string(row.level), 5) + "\n";
     case ReportFormat::csv:
       return csvField(row.file) + "," + time + "," + std::to_string(row.pattern) + "," + csvField(row.remark) + "," +
              std::to_string(row.level) + "\n";
     case ReportFormat::json:
-      return std::string(rowIndex == 0 ? "\n" : ",\n") + "  {\"file\": " + jsonString(row.file) +
-             ", \"time\": " + time + ", \"pattern\": " + std::to_string(row.pattern) +
-             ", \"remark\": " + jsonString(row.remark) + ", \"level\": " + std::to_string(row.level) + "}";
+      return std::string(rowIndex == 0 ? "\n  " : ",\n  ") + jsonObject(row, time);
+    case ReportFormat::jsonl:
+      return jsonObject(row, time) + "\n";
   }
   return {};
 }

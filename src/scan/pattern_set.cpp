@@ -78,6 +78,13 @@ std::string remarkOf(const storage::PatternSlot& slot, std::vector<uint8_t>& byt
   return platform::cp866ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+std::string createdOf(const storage::PatternCatalogue& catalogue, uint8_t number) {
+  const storage::CreatedText& text = storage::createdText(catalogue, number);
+  std::string_view bytes(reinterpret_cast<const char*>(text.data()), text.size());
+  while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.remove_suffix(1);
+  return platform::cp866ToUtf8(bytes);
+}
+
 }  // namespace
 
 PatternSet loadPatternSet(const std::string& directory, const std::vector<uint8_t>& only) {
@@ -111,25 +118,31 @@ PatternSet loadPatternSet(const std::string& directory, const std::vector<uint8_
 
   for (const uint8_t n : numbers) {
     if (!storage::loadPatternSlot(dos, catalogue, n)) {
-      if (!only.empty()) set.problems.push_back({n, PatternProblemKind::missing, 0});
+      if (!only.empty()) set.problems.push_back({n, PatternProblemKind::missing, 0, {}, {}});
       continue;
     }
     const storage::PatternBufferBytes bytes(buffer.data(), storage::patternBufferBytes);
     std::fill(buffer.begin(), buffer.end(), uint8_t{0});
+    std::vector<uint8_t> remarkBytes;
+    std::string remark = remarkOf(storage::patternSlot(catalogue, n), remarkBytes);
+    std::string created = createdOf(catalogue, n);
     if (!storage::readPatternSamples(dos, storage::patternFilePath(n), bytes)) {
-      set.problems.push_back({n, PatternProblemKind::unreadable, 0});
+      set.problems.push_back({n, PatternProblemKind::unreadable, 0, std::move(remark), std::move(created)});
       continue;
     }
     storage::decodeSamples(bytes.subspan(storage::patternFirstSample * 2, storage::wavDataSize), samples);
     const matching::PreparationResult result =
         matching::preparePatternSamples(samples, preparation.conditioning, *preparation.correlation, 0);
     if (!result.accepted) {
-      set.problems.push_back({n, PatternProblemKind::refused, result.balanceCount});
+      set.problems.push_back({n, PatternProblemKind::refused, result.balanceCount, std::move(remark),
+                              std::move(created)});
       continue;
     }
     ScanPattern pattern;
     pattern.number = n;
-    pattern.remark = remarkOf(storage::patternSlot(catalogue, n), pattern.remarkBytes);
+    pattern.remark = std::move(remark);
+    pattern.remarkBytes = std::move(remarkBytes);
+    pattern.created = std::move(created);
     pattern.mask = preparation.correlation->masks[0];
     pattern.balanceCount = result.balanceCount;
     set.patterns.push_back(std::move(pattern));

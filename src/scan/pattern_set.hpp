@@ -17,6 +17,7 @@ struct ScanPattern {
   uint8_t number = 0;
   std::string remark;                  // UTF-8
   std::vector<uint8_t> remarkBytes;    // the remark as the file holds it, CP866, remarkLength bytes
+  std::string created;                 // the creation stamp, UTF-8, trailing blanks cut
   matching::PatternMask mask{};
   uint16_t balanceCount = 0;
 };
@@ -31,6 +32,8 @@ struct PatternProblem {
   uint8_t number = 0;
   PatternProblemKind kind = PatternProblemKind::missing;
   uint16_t balanceCount = 0;  // for a refused pattern
+  std::string remark;         // UTF-8, and
+  std::string created;        // the creation stamp, for a refused or unreadable one
 };
 
 struct PatternSet {

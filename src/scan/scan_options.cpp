@@ -43,6 +43,7 @@ std::optional<ReportFormat> parseFormat(std::string_view text) {
   if (text == "table") return ReportFormat::table;
   if (text == "csv") return ReportFormat::csv;
   if (text == "json") return ReportFormat::json;
+  if (text == "jsonl") return ReportFormat::jsonl;
   return std::nullopt;
 }
 
@@ -51,6 +52,17 @@ std::optional<CorrelationMethod> parseMethod(std::string_view text) {
   if (text == "popcount") return CorrelationMethod::popcount;
   if (text == "fft") return CorrelationMethod::fft;
   return std::nullopt;
+}
+
+// "K/N": part K of N, 1 <= K <= N.
+std::optional<Shard> parseShard(std::string_view text) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::optional<unsigned> count = parseNumber(text.substr(slash + 1), 1, 100000);
+  if (!count) return std::nullopt;
+  const std::optional<unsigned> index = parseNumber(text.substr(0, slash), 1, *count);
+  if (!index) return std::nullopt;
+  return Shard{*index, *count};
 }
 
 ParsedOptions failure(std::string error) {
@@ -77,17 +89,21 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
     }
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
-    const bool flag = name == "--first" || name == "--help" || name == "--timing";
+    const bool flag =
+        name == "--first" || name == "--help" || name == "--timing" || name == "--list" || name == "--merge";
     if (flag) {
       if (equals != std::string::npos) return failure(name + " takes no value");
       if (name == "--first") o.first = true;
       if (name == "--help") o.help = true;
       if (name == "--timing") o.timing = true;
+      if (name == "--list") o.list = true;
+      if (name == "--merge") o.merge = true;
       continue;
     }
     static constexpr std::string_view valueOptions[] = {"--patterns", "--only",        "--length",  "--threshold",
                                                         "--format",   "--levels",      "--plot",    "--check-files",
-                                                        "--threads",  "--method"};
+                                                        "--threads",  "--method",      "--shard",   "--files-from",
+                                                        "--summary"};
     if (std::find(std::begin(valueOptions), std::end(valueOptions), name) == std::end(valueOptions)) {
       return failure("unknown option " + name);
     }
@@ -117,7 +133,7 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
       o.threshold = static_cast<uint8_t>(*threshold);
     } else if (name == "--format") {
       const auto format = parseFormat(value);
-      if (!format) return failure("--format is table, csv or json, not \"" + value + "\"");
+      if (!format) return failure("--format is table, csv, json or jsonl, not \"" + value + "\"");
       o.format = *format;
     } else if (name == "--levels") {
       if (value.empty()) return failure("--levels needs a file name");
@@ -132,26 +148,43 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
       const auto threads = parseNumber(value, 1, 1024);
       if (!threads) return failure("--threads is a number 1..1024, not \"" + value + "\"");
       o.threads = *threads;
+    } else if (name == "--shard") {
+      const auto shard = parseShard(value);
+      if (!shard) return failure("--shard is K/N with 1 <= K <= N, not \"" + value + "\"");
+      o.shard = *shard;
+    } else if (name == "--files-from") {
+      if (value.empty()) return failure("--files-from needs a file name or -");
+      o.filesFrom = value;
+    } else if (name == "--summary") {
+      if (value.empty()) return failure("--summary needs a file name");
+      o.summaryFile = value;
     } else if (name == "--method") {
       const auto method = parseMethod(value);
       if (!method) return failure("--method is auto, popcount or fft, not \"" + value + "\"");
       o.method = *method;
     }
   }
-  if (!o.help && o.files.empty()) return failure("no sound file given");
+  if (o.list && o.merge) return failure("--list and --merge exclude each other");
+  if (o.list && (!o.files.empty() || o.filesFrom || o.shard)) return failure("--list takes no sound files");
+  if (o.summaryFile && !o.merge) return failure("--summary belongs to --merge");
+  if (o.merge && (o.shard || o.filesFrom)) return failure("--merge takes the outputs to join, not a file list");
+  if (o.merge && o.files.empty() && !o.help) return failure("--merge needs the outputs to join");
+  if (!o.help && !o.list && o.files.empty() && !o.filesFrom) return failure("no sound file given");
   parsed.ok = true;
   return parsed;
 }
 
 const char* scanUsage() {
   return "Usage: orvanne-scan [options] FILE...\n"
+         "       orvanne-scan --list [--patterns DIR] [--only N,...] [--format F]\n"
+         "       orvanne-scan --merge [--format F] [--summary FILE] OUTPUT.jsonl...\n"
          "Listens to sound files with the detector of comparison mode and prints every coincidence.\n"
          "\n"
          "  --patterns DIR       the pattern files pattXXX.wav (default: patterns)\n"
          "  --only N,N,...       compare only these pattern numbers (default: all, up to 255)\n"
          "  --length 2.0|2.5|3.0 seconds of each pattern compared (default: 3.0)\n"
          "  --threshold N        coincidence level 0..54 (default: 29)\n"
-         "  --format table|csv|json\n"
+         "  --format table|csv|json|jsonl\n"
          "                       how the coincidences are printed (default: table)\n"
          "  --levels FILE.csv    write the level of every pattern for every block\n"
          "  --plot FILE.png      draw the levels over time, one band per pattern\n"
@@ -161,6 +194,11 @@ const char* scanUsage() {
          "  --method auto|popcount|fft\n"
          "                       how the correlation is computed; the results are the same\n"
          "  --timing             report decoding and correlation times on standard error\n"
+         "  --files-from FILE    scan the files listed in FILE too, one a line (- for standard input)\n"
+         "  --shard K/N          scan only part K of N of the files, split by their lengths\n"
+         "  --list               list the pattern files with remark, stamp and acceptance, and scan nothing\n"
+         "  --merge              join JSON Lines outputs of earlier runs, sorted by file and time\n"
+         "  --summary FILE       with --merge, write the coincidences per pattern to FILE\n"
          "  --help               this text\n"
          "\n"
          "Exit status: 0, the pattern number with --first, 2 for bad options or unreadable files.\n";

@@ -9,13 +9,22 @@
 
 namespace scan {
 
-enum class ReportFormat : uint8_t { table, csv, json };
+// jsonl: one JSON object a line and nothing else, so that the outputs of several runs can simply be joined.
+enum class ReportFormat : uint8_t { table, csv, json, jsonl };
+
+// One of N parts of the file list (index 1..count), for scanning an archive in independent runs.
+struct Shard {
+  uint32_t index = 1;
+  uint32_t count = 1;
+};
 
 // How the 256 counts of each block are computed: both give the same integers, they differ only in speed.
 enum class CorrelationMethod : uint8_t { automatic, popcount, fft };
 
 struct ScanOptions {
   std::vector<std::string> files;
+  std::optional<std::string> filesFrom;  // a list of files, one a line ("-": standard input), after `files`
+  std::optional<Shard> shard;
   std::string patternsDirectory = "patterns";
   std::vector<uint8_t> only;  // empty: every pattern file of the directory
   uint16_t durationBlocks = 72;
@@ -29,6 +38,9 @@ struct ScanOptions {
   CorrelationMethod method = CorrelationMethod::automatic;
   bool timing = false;
   bool help = false;
+  bool list = false;   // print the pattern files of the directory instead of scanning
+  bool merge = false;  // the files are JSON Lines outputs of earlier runs, to be joined into one report
+  std::optional<std::string> summaryFile;  // with --merge
 };
 
 struct ParsedOptions {
@@ -38,7 +50,7 @@ struct ParsedOptions {
 };
 
 // Options take their value as "--name=VALUE" or as the next argument; "--" ends the options. At least one file
-// is needed unless --help is given.
+// is needed unless --help, --list or --files-from is given; --merge takes no sound files but outputs.
 ParsedOptions parseScanOptions(const std::vector<std::string>& arguments);
 
 // The usage text of --help and of a bad command line.

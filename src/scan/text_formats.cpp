@@ -20,6 +20,16 @@ std::string blockEndTime(uint32_t block) {
   return text.data();
 }
 
+std::string alignLeft(const std::string& text, std::size_t width) {
+  const std::size_t used = displayColumns(text);
+  return used >= width ? text : text + std::string(width - used, ' ');
+}
+
+std::string alignRight(const std::string& text, std::size_t width) {
+  const std::size_t used = displayColumns(text);
+  return used >= width ? text : std::string(width - used, ' ') + text;
+}
+
 std::string threeDigits(uint8_t number) {
   std::array<char, 8> text{};
   std::snprintf(text.data(), text.size(), "%03u", static_cast<unsigned>(number));
@@ -34,6 +44,33 @@ std::string csvField(std::string_view text) {
     out += c;
   }
   out += '"';
+  return out;
+}
+
+std::size_t displayColumns(std::string_view utf8) {
+  std::size_t count = 0;
+  for (const char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+std::string tableText(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      std::array<char, 8> escape{};
+      std::snprintf(escape.data(), escape.size(), "\\x%02X", static_cast<unsigned>(byte));
+      out += escape.data();
+    } else {
+      out += c;
+    }
+  }
   return out;
 }
 

@@ -33,10 +33,6 @@ std::span<uint8_t, patternBufferSamples * 2> patternBufferBytes(platform::Conven
       memory.bytes(buffers.patternBuffer.physical(), patternBufferSamples * 2).data(), patternBufferSamples * 2);
 }
 
-std::span<const uint8_t> monitorFrameBytes(const platform::ConventionalMemory& memory, const CardBuffers& buffers) {
-  return memory.bytes(buffers.monitorFrame.physical(), monitorSamples * 2);
-}
-
 void copyMonitorFrame(const platform::ConventionalMemory& memory, const CardBuffers& buffers,
                       std::span<int16_t, monitorSamples> frame) {
   const uint32_t base = buffers.monitorFrame.physical();

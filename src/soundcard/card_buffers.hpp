@@ -22,10 +22,8 @@ inline constexpr uint32_t blockDmaSamples = 2 * blockHalfSamples;
 // up (nothing is then usable).
 bool placeCardBuffers(platform::ConventionalMemory& memory, CardBuffers& buffers);
 
-// The buffers as bytes of conventional memory (16-bit samples are little-endian), for the file operations
-// and the screens.
+// PatternBuffer as bytes of conventional memory (16-bit samples are little-endian), for the file operations.
 std::span<uint8_t, patternBufferSamples * 2> patternBufferBytes(platform::ConventionalMemory& memory, const CardBuffers& buffers);
-std::span<const uint8_t> monitorFrameBytes(const platform::ConventionalMemory& memory, const CardBuffers& buffers);
 // A copy of MonitorFrame as samples.
 void copyMonitorFrame(const platform::ConventionalMemory& memory, const CardBuffers& buffers,
                       std::span<int16_t, monitorSamples> frame);

@@ -9,11 +9,6 @@ uint8_t unitsDigit(uint8_t bcd) { return static_cast<uint8_t>('0' + (bcd & 0x0F)
 // Hours and days are shown without a leading zero.
 uint8_t tensDigitOrBlank(uint8_t bcd) { return (bcd >> 4) == 0 ? static_cast<uint8_t>(' ') : tensDigit(bcd); }
 
-void putTwoDigits(std::span<uint8_t> at, uint8_t bcd) {
-  at[0] = tensDigit(bcd);
-  at[1] = unitsDigit(bcd);
-}
-
 void putBlankedTwoDigits(std::span<uint8_t> at, uint8_t bcd) {
   at[0] = tensDigitOrBlank(bcd);
   at[1] = unitsDigit(bcd);
@@ -34,6 +29,11 @@ void putYear(std::span<uint8_t> at, const platform::RtcDate& date) {
 }
 
 }  // namespace
+
+void putTwoDigits(std::span<uint8_t> at, uint8_t bcd) {
+  at[0] = tensDigit(bcd);
+  at[1] = unitsDigit(bcd);
+}
 
 void putTimeDate(std::span<uint8_t, 22> stamp, const platform::RtcTime& time, const platform::RtcDate& date) {
   putBlankedTwoDigits(stamp.subspan(1), time.hours);

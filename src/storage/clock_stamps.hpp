@@ -18,6 +18,9 @@ static_assert(monthNames.size() == 48);
 constexpr size_t creationStampSize = 18;
 constexpr size_t checkFileNameSize = 8;
 
+// One BCD field as its two digits at at[0] and at[1], leading zero kept.
+void putTwoDigits(std::span<uint8_t> at, uint8_t bcd);
+
 // The 22-byte stamp laid out like the start of `LogRowTail`: time at positions 1..8 ("10:12:13", the hours'
 // tens digit blank when 0), date at 10..20 ("20 Nov 2001", the day's tens digit blank when 0). The bars, the
 // colons and the blank before the year are not touched.

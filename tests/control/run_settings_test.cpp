@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_options.hpp"
+
 namespace control {
 namespace {
 
@@ -148,16 +150,17 @@ TEST(UsageText, HasTheProgramsLineEnds) {
   EXPECT_EQ(text.size(), 632u);
 }
 
-TEST(CommandTail, IsABlankAndTheArgumentsJoinedByBlanks) {
-  EXPECT_EQ(commandTailFromArguments({}), "");
-  const std::vector<std::string> one{"abc"};
-  EXPECT_EQ(commandTailFromArguments(one), " abc");
-  const std::vector<std::string> several{"/t30", "/p1,2", "/a"};
-  EXPECT_EQ(commandTailFromArguments(several), " /t30 /p1,2 /a");
+// The tail the program parses is the one the host builds from the process's arguments, host options taken out.
+TEST(CommandTail, TheHostsTailGivesTheProgramItsSettings) {
+  const char* const argv[] = {"orvanne", "/t30", "--headless", "/p1,2", "--clock=virtual", "/a"};
+  const platform::HostArguments arguments = platform::parseHostArguments(6, argv);
+  ASSERT_TRUE(arguments.ok) << arguments.error;
   RunSettings settings;
-  ASSERT_TRUE(parseCommandLine(commandTailFromArguments(several), settings));
+  ASSERT_TRUE(parseCommandLine(arguments.commandTail, settings));
   EXPECT_EQ(settings.threshold, 30);
   EXPECT_EQ(settings.orderedCount, 2);
+  EXPECT_EQ(settings.orderedPatterns[0], 1);
+  EXPECT_EQ(settings.orderedPatterns[1], 2);
   EXPECT_EQ(settings.autoExit, 1);
 }
 

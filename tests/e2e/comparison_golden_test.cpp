@@ -30,7 +30,9 @@ using e2e::patternFile;
 
 constexpr uint32_t rate = 6144;
 
-std::filesystem::path goldenDirectory() { return ORVANNE_GOLDEN_DIR; }
+// Named by the build, not by __FILE__: a compiler cache that hashes paths relative to the clone makes __FILE__
+// relative to the build directory, not to the test's working directory.
+std::filesystem::path goldenDirectory() { return ORVANNE_GOLDEN_DIRECTORY; }
 
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

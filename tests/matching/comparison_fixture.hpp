@@ -145,14 +145,6 @@ struct ComparisonRig {
   }
   void escapeAt(double seconds) { keyAt(seconds, 0x01, 27); }
 
-  // Runs turns until one leaves (Esc) and leaves; the turns run are counted.
-  int runTurns() {
-    int turns = 0;
-    while (comparisonTurn(ctx)) ++turns;
-    leaveComparison(ctx);
-    return turns;
-  }
-
   double secondsNow() const { return static_cast<double>(pc.machine().now()) / 1e9; }
 
   const platform::Picture& render() {

@@ -12,6 +12,7 @@
 #include "comparison_fixture.hpp"
 #include "matching/comparison.hpp"
 #include "matching/comparison_keys.hpp"
+#include "matching/match_level.hpp"
 #include "matching/sound_steps.hpp"
 #include "screen/colours.hpp"
 #include "storage/bmp_layout.hpp"
@@ -72,6 +73,7 @@ TEST(ComparisonRuns, APatternIsFoundWhereItsSoundOccursAndEndsTheRunWithItsNumbe
   rig.writePattern(5, doorBell);
   rig.settings.autoExit = 1;
   rig.settings.checkFiles = 1;
+  rig.escapeAt(16.0);  // the run must have ended by then: Esc ends one that missed the sound
   try {
     runComparison(rig.ctx);
     FAIL() << "no Auto-Exit";
@@ -93,6 +95,53 @@ TEST(ComparisonRuns, APatternIsFoundWhereItsSoundOccursAndEndsTheRunWithItsNumbe
   storage::decodeSamples(std::span<const uint8_t>(bytes).subspan(storage::wavHeaderSize, storage::wavDataSize), check);
   const matching_test::StepAgreement best = matching_test::bestStepAgreement(check, doorBell);
   EXPECT_GE(best.steps + 4, patternLength - 1 - best.offset);
+}
+
+// One sound saved twice is heard by both channels in the same block: the channels are handled in list order,
+// so Auto-Exit ends with the lower number.
+TEST(ComparisonRuns, WithAutoExitTwoPatternsHeardInOneBlockEndWithTheLowerNumber) {
+  ComparisonRig rig(joined({seconds(12, 4.0), doorBell, seconds(13, 3.0)}));
+  rig.writePattern(2, doorBell);
+  rig.writePattern(5, doorBell);
+  rig.settings.autoExit = 1;
+  rig.escapeAt(9.0);
+  try {
+    runComparison(rig.ctx);
+    FAIL() << "no Auto-Exit";
+  } catch (const testing::ProgramEnded& ended) {
+    EXPECT_EQ(ended.code, 2);
+  }
+  EXPECT_EQ(coincidenceRows(rig.logBytes()), std::vector<std::string>{"Pattern-002 10:12:20"});
+}
+
+// At 2.0 and 2.5 s the counts are smaller than at 3.0 s and the level is scaled up to the common scale: the
+// loop stores the level of the length being compared. The sound is the pattern's with half as much other
+// noise mixed in, so that the levels stand between 0 and the top of the scale, where the scaling shows.
+TEST(ComparisonRuns, AtTheShorterLengthsTheLoopStoresTheLevelOfThatLength) {
+  std::vector<int16_t> blurred = doorBell;
+  const std::vector<int16_t> other = noise(40, patternLength);
+  for (size_t i = 0; i < blurred.size(); ++i) blurred[i] = static_cast<int16_t>((2 * blurred[i] + other[i]) / 3);
+  for (const uint16_t blocks : {48, 60}) {
+    SCOPED_TRACE(::testing::Message() << blocks << " blocks");
+    ComparisonRig rig(joined({seconds(14, 4.0), blurred, seconds(15, 2.0)}));
+    rig.writePattern(1, doorBell);
+    rig.settings.durationBlocks = blocks;
+    rig.settings.threshold = maxMatchLevel;
+    ASSERT_TRUE(startComparison(rig.ctx));
+    uint8_t peak = 0;
+    uint8_t peakAt72 = 0;
+    while (rig.secondsNow() < 9.0) {
+      ASSERT_TRUE(comparisonTurn(rig.ctx));
+      const MatchChannel& figures = rig.correlation.channels[0];
+      ASSERT_EQ(rig.state.channels[0].currentLevel, matchLevel(figures, blocks)) << "at " << rig.secondsNow() << " s";
+      if (rig.state.channels[0].currentLevel > peak) {
+        peak = rig.state.channels[0].currentLevel;
+        peakAt72 = matchLevel(figures, 72);
+      }
+    }
+    EXPECT_GT(peak, peakAt72);
+    EXPECT_LT(peak, maxMatchLevel);
+  }
 }
 
 TEST(ComparisonRuns, TwoPatternsAreEachFoundOnlyWhereTheirSoundOccurs) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -66,16 +67,18 @@ Samples inputWithBursts(uint32_t blocks, uint32_t backgroundSeed,
 }
 
 void writePatternFile(const fs::path& root, uint8_t number, const PatternSamples& samples,
-                      const std::string& remarkCp866) {
+                      const std::string& remarkCp866, const std::string& created) {
   fs::create_directories(root / "patterns");
   platform::DosFiles dos(root);
   std::vector<uint8_t> buffer(storage::patternBufferBytes, 0);
   storage::encodeSamples(samples, std::span<uint8_t>(buffer).subspan(storage::patternFirstSample * 2));
   std::array<uint8_t, storage::remarkCapacity> remark{};
   std::copy(remarkCp866.begin(), remarkCp866.end(), remark.begin());
+  std::array<uint8_t, storage::creationStampSize> stamp = storage::blankCreationStamp;
+  std::copy_n(created.begin(), std::min(created.size(), stamp.size()), stamp.begin());
   const bool written = storage::writePatternFile(
       dos, storage::patternFilePath(number), storage::ConstPatternBufferBytes(buffer.data(), buffer.size()),
-      storage::blankCreationStamp, static_cast<uint8_t>(remarkCp866.size()), remark);
+      stamp, static_cast<uint8_t>(remarkCp866.size()), remark);
   ASSERT_TRUE(written);
 }
 
@@ -94,8 +97,9 @@ std::string readWhole(const fs::path& path) {
 
 }  // namespace
 
-ProgramRun runScanProgram(const std::vector<std::string>& arguments, const fs::path& workingDirectory) {
-  const fs::path outPath = workingDirectory / ".scan-stdout";
+ProgramRun runScanProgram(const std::vector<std::string>& arguments, const fs::path& workingDirectory,
+                          const std::string& standardOutput, const fs::path& input) {
+  const fs::path outPath = standardOutput.empty() ? workingDirectory / ".scan-stdout" : fs::path(standardOutput);
   const fs::path errPath = workingDirectory / ".scan-stderr";
   std::vector<std::string> argv{ORVANNE_SCAN_PROGRAM};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -109,6 +113,11 @@ ProgramRun runScanProgram(const std::vector<std::string>& arguments, const fs::p
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || ::chdir(workingDirectory.c_str()) != 0) ::_exit(127);
+    if (!input.empty()) {
+      const int in = ::open(input.c_str(), O_RDONLY);
+      if (in < 0) ::_exit(127);
+      ::dup2(in, 0);
+    }
     ::dup2(out, 1);
     ::dup2(err, 2);
     ::execv(pointers[0], pointers.data());
@@ -117,9 +126,11 @@ ProgramRun runScanProgram(const std::vector<std::string>& arguments, const fs::p
   int status = 0;
   ::waitpid(child, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = readWhole(outPath);
   run.err = readWhole(errPath);
-  fs::remove(outPath);
+  if (standardOutput.empty()) {
+    run.out = readWhole(outPath);
+    fs::remove(outPath);
+  }
   fs::remove(errPath);
   return run;
 }

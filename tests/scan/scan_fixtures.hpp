@@ -46,9 +46,10 @@ std::size_t burstStartForBlock(uint32_t block);
 Samples inputWithBursts(uint32_t blocks, uint32_t backgroundSeed,
                         const std::vector<std::pair<const PatternSamples*, std::size_t>>& bursts);
 
-// Writes "patterns\pattXXX.wav" below `root` with the program's pattern writer; the remark in CP866.
+// Writes "patterns\pattXXX.wav" below `root` with the program's pattern writer; the remark in CP866, the
+// creation stamp ("10:12  20 Nov 2001") blank unless given.
 void writePatternFile(const std::filesystem::path& root, uint8_t number, const PatternSamples& samples,
-                      const std::string& remarkCp866);
+                      const std::string& remarkCp866, const std::string& created = "");
 
 // Writes a 16-bit mono WAV at 6144 Hz (taken sample for sample by the decoder).
 void writeInput(const std::string& path, const Samples& samples);
@@ -59,8 +60,10 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs orvanne-scan with the arguments in the directory `workingDirectory`.
-ProgramRun runScanProgram(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory);
+// Runs orvanne-scan with the arguments in the directory `workingDirectory`; its standard output goes to
+// `standardOutput` when one is named (as "/dev/full"), its standard input comes from `input` when one is named.
+ProgramRun runScanProgram(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory,
+                          const std::string& standardOutput = {}, const std::filesystem::path& input = {});
 
 std::vector<std::string> lines(const std::string& text);
 

@@ -219,6 +219,37 @@ TEST_F(ScanProgram, FailedWritesAreReported) {
   EXPECT_EQ(lines(checks.out).size(), 2u);
   EXPECT_NE(checks.err.find("cannot write the check file checks/check009/two-0h00m03.375s.wav"), std::string::npos)
       << checks.err;
+  // A recording whose name leaves no room for the time in its check file's name.
+  const std::string longStem(250, 'n');
+  fs::copy_file(scratch.path() / "two.wav", scratch.path() / (longStem + ".wav"));
+  const auto longName = run({"--check-files=long", "--format=csv", longStem + ".wav"});
+  EXPECT_EQ(longName.status, 2);
+  EXPECT_EQ(lines(longName.out).size(), 2u);
+  EXPECT_NE(longName.err.find("-0h00m03.375s.wav: its name is 267 bytes long, more than the 255"), std::string::npos)
+      << longName.err;
+}
+
+TEST_F(ScanProgram, AReportThatCannotBeWrittenEndsWithStatusTwo) {
+  for (const char* format : {"table", "csv", "json"}) {
+    SCOPED_TRACE(format);
+    const auto full = runScanProgram({std::string("--format=") + format, "one.wav"}, scratch.path(), "/dev/full");
+    EXPECT_EQ(full.status, 2);
+    EXPECT_NE(full.err.find("cannot write the report to standard output: No space left on device"),
+              std::string::npos)
+        << full.err;
+  }
+  const auto first = runScanProgram({"--first", "one.wav"}, scratch.path(), "/dev/full");
+  EXPECT_EQ(first.status, 2) << "a coincidence that could not be reported is no answer";
+}
+
+TEST_F(ScanProgram, TheTableShowsControlCharactersInNamesAsEscapes) {
+  fs::copy_file(scratch.path() / "two.wav", scratch.path() / "new\nline\t.wav");
+  const auto result = run({"new\nline\t.wav"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(lines(result.out), (std::vector<std::string>{
+                                   "file                   time  pattern  remark                            level",
+                                   "new\\nline\\t.wav       3.375      009  Bell, \"big\"                          " +
+                                       levelAt(twoReference(), 80, 1)}));
 }
 
 TEST_F(ScanProgram, LevelsFileHoldsComparisonModesLevels) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "screen/manager_zones.hpp"
@@ -57,17 +58,64 @@ TEST(ManagerZones, PixelsHitTheFirstZoneOfTheirCell) {
   for (const Hit& hit : hits) EXPECT_EQ(zoneAt(hit.x, hit.y), hit.zone) << hit.x << "," << hit.y;
 }
 
-TEST(ManagerZones, EveryZonesCellsHitItAndNoOtherZoneOverlaps) {
-  for (uint8_t number = 0; number < zoneCount; ++number) {
-    const Zone z = zoneCells(number);
-    ASSERT_GT(z.width, 0) << int(number);
-    for (uint8_t column = z.firstColumn; column < z.firstColumn + z.width; ++column) {
-      EXPECT_EQ(zoneAt(static_cast<uint16_t>(column * 8), static_cast<uint16_t>(z.row * 10 + 9)), number)
-          << "zone " << int(number) << " column " << int(column);
+// Every button and box line at its first and last pixel, and the pixels just outside it: the places the screens
+// draw them, written out here rather than read from the zone table.
+TEST(ManagerZones, EachButtonIsHitFromItsFirstToItsLastPixel) {
+  struct Button {
+    std::optional<uint8_t> zone;
+    uint16_t row;
+    uint16_t firstColumn;
+    uint16_t width;
+  };
+  const std::vector<Button> buttons{
+      {zone::exitButton, 4, 72, 6},
+      {zone::helpButton, 8, 72, 6},
+      {zone::signalLine, 12, 72, 6},
+      {zone::sourceLine, 13, 72, 6},
+      {zone::lineIn, 15, 72, 6},
+      {zone::cd, 16, 72, 6},
+      {zone::microphone, 17, 72, 6},
+      {zone::inputVolumeUp, 24, 72, 6},
+      {zone::inputVolumeDown, 26, 72, 6},
+      {zone::outputVolumeUp, 24, 62, 6},
+      {zone::outputVolumeDown, 26, 62, 6},
+      {zone::lengthFirstLine, 15, 62, 6},
+      {zone::lengthThirdLine, 17, 62, 6},
+      {zone::compareHeader, 29, 20, 7},
+      {zone::performanceLine, 46, 3, 27},
+      {zone::yes, 46, 54, 5},
+      {zone::no, 46, 62, 4},
+      {zone::scrollUp, 30, 0, 1},
+      {zone::scrollDown, 43, 0, 1},
+      {zone::firstScrollBar, 31, 0, 1},
+      {zone::firstScrollBar + 11, 42, 0, 1},
+      {zone::firstRecord, 31, 2, 6},
+      {zone::firstErase + 5, 36, 9, 5},
+      {zone::firstPlay, 31, 15, 4},
+      {zone::firstCompare + 11, 42, 20, 7},
+      {zone::firstRemark + 11, 42, 28, 32},
+      // The rows between the buttons are no zone.
+      {std::nullopt, 25, 62, 16},
+      {std::nullopt, 14, 62, 16},
+  };
+  for (const Button& b : buttons) {
+    const auto top = static_cast<uint16_t>(b.row * 10);
+    const auto bottom = static_cast<uint16_t>(top + 9);
+    const auto left = static_cast<uint16_t>(b.firstColumn * 8);
+    const auto right = static_cast<uint16_t>((b.firstColumn + b.width) * 8 - 1);
+    const std::string where = "row " + std::to_string(b.row) + " column " + std::to_string(b.firstColumn);
+    EXPECT_EQ(zoneAt(left, top), b.zone) << where;
+    EXPECT_EQ(zoneAt(right, bottom), b.zone) << where;
+    if (b.zone) {
+      if (left > 0) {
+        EXPECT_NE(zoneAt(static_cast<uint16_t>(left - 1), top), b.zone) << where << ", left of it";
+      }
+      EXPECT_NE(zoneAt(static_cast<uint16_t>(right + 1), top), b.zone) << where << ", right of it";
+      EXPECT_NE(zoneAt(left, static_cast<uint16_t>(top - 1)), b.zone) << where << ", above it";
+      EXPECT_NE(zoneAt(left, static_cast<uint16_t>(bottom + 1)), b.zone) << where << ", below it";
     }
   }
   EXPECT_EQ(zoneCells(zone::firstPlay), (Zone{31, 15, 4})) << "the cursor's first cell";
-  EXPECT_EQ(zoneCells(zone::firstRemark + 11), (Zone{42, 28, 32}));
   EXPECT_EQ(zoneCells(zoneCount).width, 0);
 }
 

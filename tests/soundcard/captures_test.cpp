@@ -24,7 +24,7 @@ using platform::nanosecondsPerSecond;
 using platform::timeOfCount;
 
 void runUntilHalves(CardRig& rig, uint8_t halves) {
-  while (rig.state.halfCounter != halves) rig.machine.idle();
+  rig.runUntil([&rig, halves] { return rig.state.halfCounter == halves; });
 }
 
 TEST(MonitorCapture, HalvesAlternateFromTheFirstAndEverySecondOneCompletesAFrame) {

@@ -96,13 +96,23 @@ struct CardRig {
   }
   uint64_t firstTransferSample() const { return platform::countAtTime(lastDspWrite, platform::cardSampleRate); }
 
+  // Runs the machine until `done` holds. A card that never gets there must fail the test, not hang it: after
+  // `limit` of machine time (longer than any transfer the program makes) the wait gives up and throws.
+  template <typename Done>
+  void runUntil(Done done, platform::Nanoseconds limit = 30 * platform::nanosecondsPerSecond) {
+    const platform::Nanoseconds deadline = machine.now() + limit;
+    while (!done()) {
+      if (machine.now() >= deadline) throw std::runtime_error("the card did not get there in time");
+      machine.idle();
+    }
+  }
   void runUntil(const uint8_t& flag) {
-    while (flag == 0) machine.idle();
+    runUntil([&flag] { return flag != 0; });
   }
   void runFor(platform::Nanoseconds duration) {
     bool reached = false;
     machine.clock().scheduleAfter(duration, [&] { reached = true; });
-    while (!reached) machine.idle();
+    runUntil([&reached] { return reached; }, duration + platform::nanosecondsPerSecond);
   }
 
   int16_t sampleAt(platform::RealModeAddress buffer, uint32_t index) const {

@@ -66,7 +66,7 @@ TEST(ComparisonCapture, TheRingHoldsTheLastThreeSecondsOfTheFileAndBlockBitsTheN
     matching::ConditioningState expected;
     matching::BlockBits expectedBits{};
     for (uint32_t b = 0; b < blocks; ++b) {
-      while (rig.state.blockReady == 0) rig.machine.idle();
+      rig.runUntil(rig.state.blockReady);
       rig.state.blockReady = 0;
       ASSERT_EQ(rig.state.halfCounter, static_cast<uint8_t>(b + 1)) << "one block per interrupt";
       std::array<int16_t, matching::blockSamples> block{};

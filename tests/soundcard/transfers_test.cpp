@@ -78,12 +78,20 @@ TEST(Transfers, PlaybackPlaysTheChosenLengthFromThePatternsFirstSample) {
       }
       soundcard::writeMixer(rig.machine, rig.state.config, 0x3C, 0);  // the live input is not heard
       rig.sink.kept.clear();
+      rig.watchDspWrites();
       soundcard::startPatternPlayback(rig.machine, rig.state, blocks);
+      const uint64_t first = rig.firstTransferSample();
+      InterruptWatch interrupts(rig.machine, rig.state.config.irqVector);
       rig.runUntil(rig.state.transferDone);
       rig.runFor(nanosecondsPerSecond / 10);
       rig.pc.card().catchUp();
 
       const uint32_t samples = blocks * 256u;
+      // The DSP is told exactly the DMA's length: one interrupt after the last sample, and none asked for
+      // beyond what DMA gives (the card would play silence for it and count it dropped).
+      EXPECT_EQ(interrupts.entries,
+                std::vector<platform::Nanoseconds>{platform::timeOfCount(first + samples, platform::cardSampleRate)});
+      EXPECT_EQ(rig.pc.card().droppedSamples(), 0u);
       EXPECT_EQ(rig.pc.dma().channel(path.channel).baseCount, samples * path.unitsPerSample - 1);
       const auto [begin, end] = soundingStretch(rig.sink.kept);
       ASSERT_EQ(end - begin, samples);

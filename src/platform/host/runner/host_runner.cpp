@@ -113,8 +113,6 @@ struct Run {
   bool ending = false;
 };
 
-Run* activeRun = nullptr;
-
 // What the user should know about the run once it is over: the losses, and the program's own figures. A run
 // whose program states no figures says nothing when all went well; one that does gets the capture losses
 // stated beside them, 0 included, so that a long run's two loss figures can always be read together.
@@ -226,7 +224,7 @@ int runHost(int argc, char** argv, ProgramEntry entry) {
   machine.setHostLink(run.link.get());
   machine.setTerminateHandler([&run](uint8_t) { endRun(run); });
   // The process ends from inside the program, with the run still standing; it is never freed.
-  activeRun = owned.release();
+  static_cast<void>(owned.release());
 
   scheduleKeyScript(pc, script);
   if (options.maxRun) {

@@ -75,6 +75,4 @@ void restoreTerminal() {
   ::tcsetattr(terminalDescriptor, TCSAFLUSH, &savedMode);
 }
 
-bool rawTerminalActive() { return rawActive != 0; }
-
 }  // namespace platform

@@ -16,6 +16,4 @@ bool enterRawTerminal(int descriptor);
 // Puts the terminal back as it was found; does nothing when raw mode is not on. Async-signal-safe.
 void restoreTerminal();
 
-bool rawTerminalActive();
-
 }  // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+// What the recordings of one scan share: the options, the patterns and the engine made from them, and the
+// outputs every recording adds to.
+
+#include <cstdio>
+
+#include "scan/level_engine.hpp"
+#include "scan/pattern_set.hpp"
+#include "scan/plot_collector.hpp"
+#include "scan/progress_line.hpp"
+#include "scan/report_writer.hpp"
+#include "scan/scan_options.hpp"
+#include "scan/scan_outputs.hpp"
+
+namespace scan {
+
+struct ScanContext {
+  const ScanOptions& options;
+  const PatternSet& set;
+  const LevelEngine& engine;
+  ScanOutputs& outputs;
+  ReportWriter& report;
+  PlotCollector& plot;
+  ProgressLine& progress;
+  std::FILE* err;
+  bool checkFileFailed = false;  // a check file could not be written (and was named)
+  bool levelsFailed = false;     // a write of the levels file failed
+};
+
+}  // namespace scan

@@ -1,0 +1,31 @@
+#include "scan/scan_timing.hpp"
+
+namespace scan {
+
+namespace {
+
+const char* methodName(CorrelationMethod method) {
+  return method == CorrelationMethod::fft ? "fft" : method == CorrelationMethod::popcount ? "popcount" : "auto";
+}
+
+}  // namespace
+
+void printPreparationTiming(std::FILE* err, std::size_t patterns, double seconds, CorrelationMethod method,
+                            unsigned threads) {
+  std::fprintf(err, "orvanne-scan: %zu patterns prepared in %.3f s; correlation by %s on %u threads\n", patterns,
+               seconds, methodName(method), threads);
+}
+
+void printRecordingTiming(std::FILE* err, const std::string& file, const RecordingTimes& times,
+                          CorrelationMethod method, double largestRoundingDistance) {
+  std::fprintf(err,
+               "orvanne-scan: %s: %.1f s of sound; decoding %.3f s, conditioning %.3f s, correlation %.3f s "
+               "(%.0f times real time)\n",
+               file.c_str(), times.soundSeconds, times.decoding, times.conditioning, times.correlation,
+               times.wall > 0 ? times.soundSeconds / times.wall : 0.0);
+  if (method == CorrelationMethod::fft) {
+    std::fprintf(err, "orvanne-scan: %s: largest rounding distance %.1e\n", file.c_str(), largestRoundingDistance);
+  }
+}
+
+}  // namespace scan

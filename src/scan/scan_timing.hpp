@@ -1,0 +1,29 @@
+#pragma once
+// The figures of --timing on standard error: how long the patterns took to prepare, and for each recording
+// how long its parts took and how many times faster than real time it was scanned as a whole.
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include "scan/scan_options.hpp"
+
+namespace scan {
+
+void printPreparationTiming(std::FILE* err, std::size_t patterns, double seconds, CorrelationMethod method,
+                            unsigned threads);
+
+struct RecordingTimes {
+  double soundSeconds = 0.0;
+  double decoding = 0.0;
+  double conditioning = 0.0;
+  double correlation = 0.0;
+  double wall = 0.0;  // from the first request for its sound to its last row
+};
+
+// With the FFT, also the largest distance of a transform's value from its integer: the margin of the rounding,
+// which must stay far below one half.
+void printRecordingTiming(std::FILE* err, const std::string& file, const RecordingTimes& times,
+                          CorrelationMethod method, double largestRoundingDistance);
+
+}  // namespace scan
