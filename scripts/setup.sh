@@ -15,6 +15,7 @@ orvanne_packages=(
   libmosquitto-dev libsystemd-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
   mosquitto mosquitto-clients pulseaudio pulseaudio-utils openssl
   slurm-wlm munge sox
+  pulseaudio pulseaudio-utils
 )
 
 orvanne_setup_packages() {

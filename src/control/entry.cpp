@@ -8,10 +8,17 @@ void runProgram(platform::Pc& pc, std::string_view commandTail) {
   // The handlers are closures over this record: it lives in this frame, which the run never leaves.
   Program program = makeProgram(pc);
   installCloseHandler(program);
-  // Stated by the host when the run ends, whichever ending it takes: whether the comparison kept up.
-  pc.addEndOfRunCounter("comparison blocks conditioned", [&program] { return program.card.blocksConditioned; });
+  // Stated by the host when the run ends, whichever ending it takes, once a comparison has run: whether it
+  // kept up. After the usage text, a missing card or a run that never compared they would only be noise.
+  const auto afterComparison = [&program](const uint32_t& count) {
+    return [&program, &count]() -> std::optional<uint64_t> {
+      if (program.comparison.runsStarted == 0) return std::nullopt;
+      return count;
+    };
+  };
+  pc.addEndOfRunCounter("comparison blocks conditioned", afterComparison(program.card.blocksConditioned));
   pc.addEndOfRunCounter("comparison blocks lost (overwritten before the loop took them)",
-                        [&program] { return program.card.blocksLost; });
+                        afterComparison(program.card.blocksLost));
   enterProgram(program, commandTail);
   runScreens(program, startUp(program));
 }

@@ -10,7 +10,8 @@
 
 #include <SDL.h>
 
-#include "platform/host/sdl/sdl_audio.hpp"
+#include "platform/host/audio_devices/sdl_audio.hpp"
+#include "platform/host/audio_devices/sdl_capture.hpp"
 #include "platform/host/sound_file.hpp"
 #include "platform/machine/audio_stream.hpp"
 
@@ -126,14 +127,16 @@ class DeviceSource final : public BlockSource {
     nextLook_ = Clock::now() + std::chrono::seconds(2);
     std::string reason;
     if (!audio_) audio_ = platform::SdlAudio::start(report_, reason);
-    if (audio_) {
+    if (audio_->running()) {
       const bool server = isSoundServer(SDL_GetCurrentAudioDriver());
       const std::vector<std::string> names = audio_->deviceNames().capture;
       if (!name_.empty() && std::find(names.begin(), names.end(), name_) == names.end()) {
         reason = "no capture device \"" + name_ + "\"";
         if (server) unknown_ = reason + " (--list-devices shows the names)";
       } else {
-        capture_ = audio_->openCapture(name_, reason);
+        // A source for a device that is not there keeps looking for it itself; this one looks on its own terms.
+        std::unique_ptr<platform::SdlCaptureSource> opened = audio_->openCapture(name_, reason);
+        if (reason.empty()) capture_ = std::move(opened);
       }
     }
     if (capture_) {

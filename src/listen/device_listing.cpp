@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "listen/exit_status.hpp"
-#include "platform/host/sdl/sdl_audio.hpp"
+#include "platform/host/audio_devices/sdl_audio.hpp"
 
 namespace listening {
 
@@ -13,7 +13,7 @@ int listDevices(const ListenSettings& settings, std::FILE* out, std::FILE* err) 
   if (!settings.audioDriver.empty()) ::setenv("SDL_AUDIODRIVER", settings.audioDriver.c_str(), 1);
   std::string reason;
   const auto audio = platform::SdlAudio::start({}, reason);
-  if (!audio) {
+  if (!audio->running()) {
     std::fprintf(err, "orvanne-listen: no audio system: %s\n", reason.c_str());
     return noDeviceStatus;
   }

@@ -1,19 +1,24 @@
 #include "listen/listen_run.hpp"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 
 #include "listen/block_source.hpp"
+#include "listen/clip_keeper.hpp"
 #include "listen/event_dispatch.hpp"
+#include "listen/exec_hook.hpp"
 #include "listen/exit_status.hpp"
 #include "listen/journal.hpp"
+#include "listen/mqtt_publisher.hpp"
 #include "listen/pattern_book.hpp"
 #include "listen/service_notify.hpp"
-#include "platform/host/sdl/sdl_audio.hpp"
+#include "platform/host/audio_devices/sdl_audio.hpp"
 
 namespace listening {
 
@@ -75,6 +80,33 @@ class Listener {
       notice_(error);
       return cannotCreateStatus;
     }
+    if (!settings_.exec.empty() && settings_.exec.find('/') != std::string::npos &&
+        ::access(settings_.exec.c_str(), X_OK) != 0) {
+      notice_("--exec=" + settings_.exec + ": not a program that can be run");
+      return usageStatus;
+    }
+    if (!settings_.clips.empty()) {
+      std::error_code made;
+      std::filesystem::create_directories(settings_.clips, made);
+      if (made || ::access(settings_.clips.c_str(), W_OK) != 0) {
+        notice_("cannot write the clips directory " + settings_.clips);
+        return cannotCreateStatus;
+      }
+      int64_t window = 0;
+      for (const DetectorLane& lane : book_.lanes) window = std::max(window, lane.detector->windowSamples());
+      clips_ = std::make_unique<ClipKeeper>(ClipRules{settings_.clips, settings_.clipBeforeSeconds,
+                                                      settings_.clipAfterSeconds, settings_.clipsBytes,
+                                                      settings_.clipsDays},
+                                            window, notice_);
+    }
+    std::optional<MqttTarget> target;
+    if (!settings_.mqtt.empty()) {
+      target = mqttTarget(settings_, error);
+      if (!target) {
+        notice_(error);
+        return usageStatus;
+      }
+    }
     MadeBlockSource made = makeBlockSource(settings_.input, settings_.audioDriver,
                                            [this](std::string_view m) { notice_(std::string(m)); });
     if (!made.source) {
@@ -83,10 +115,29 @@ class Listener {
     }
     source_ = std::move(made.source);
     dispatch_ = std::make_unique<EventDispatch>(*journal_, out_, notice_);
+    if (target) {
+      mqtt_ = std::make_unique<MqttPublisher>(*target, settings_.mqttDiscoveryPrefix, settings_.mqttDiscovery,
+                                              *journal_, notice_);
+      mqtt_->setPatterns(publishedPatterns());
+      dispatch_->addOutput([this](const ListenEvent&, const std::string&) { mqtt_->wake(); });
+    }
+    if (!settings_.exec.empty()) {
+      exec_ = std::make_unique<ExecHook>(
+          settings_.exec, std::chrono::milliseconds(static_cast<int64_t>(settings_.execTimeoutSeconds * 1000)),
+          settings_.execConcurrency, notice_);
+      dispatch_->addOutput([this](const ListenEvent& event, const std::string& json) { exec_->submit(event, json); });
+    }
     notify_.ready(patternStatus());
     listen();
     notify_.stopping();
+    if (clips_) clips_->finish();
     dispatch_->finish();
+    if (exec_) exec_->finish();
+    if (mqtt_) {
+      // What the journal still holds gets a few seconds to reach the broker; the rest waits for the next start.
+      mqtt_->finish(std::chrono::seconds(3));
+      if (mqtt_->refused()) return refusedStatus;
+    }
     return stoppedStatus;
   }
 
@@ -95,15 +146,47 @@ class Listener {
     return "listening for " + std::to_string(book_.set->patterns.size()) + " patterns";
   }
 
+  std::vector<PublishedPattern> publishedPatterns() const {
+    std::vector<PublishedPattern> patterns;
+    for (const DetectorLane& lane : book_.lanes) {
+      for (std::size_t k = 0; k < lane.patterns.size(); ++k) {
+        patterns.push_back({lane.patterns[k]->number, lane.patterns[k]->remark, lane.merger->tracks()[k].threshold});
+      }
+    }
+    return patterns;
+  }
+
+  // With mqtt-levels: each pattern's highest score of the interval, for tuning its threshold.
+  void gatherLevels() {
+    if (!mqtt_ || settings_.mqttLevelsSeconds <= 0) return;
+    for (DetectorLane& lane : book_.lanes) {
+      lane.highest.resize(lane.scores.size(), 0.0);
+      for (std::size_t k = 0; k < lane.scores.size(); ++k) lane.highest[k] = std::max(lane.highest[k], lane.scores[k]);
+    }
+    const auto interval = static_cast<int64_t>(settings_.mqttLevelsSeconds * detector::sampleRate);
+    if (clock_.endSample < nextLevels_) return;
+    nextLevels_ = clock_.endSample + std::max<int64_t>(interval, matching::blockSamples);
+    std::vector<PatternLevel> levels;
+    for (DetectorLane& lane : book_.lanes) {
+      for (std::size_t k = 0; k < lane.patterns.size(); ++k) {
+        levels.push_back({lane.patterns[k]->number, lane.highest[k], lane.merger->tracks()[k].threshold});
+      }
+      std::fill(lane.highest.begin(), lane.highest.end(), 0.0);
+    }
+    mqtt_->publishLevels(std::move(levels));
+  }
+
   void listen() {
     std::array<int16_t, matching::blockSamples> block{};
     uint64_t lostReported = 0;
-    while (!stopRequested.load()) {
+    while (!stopRequested.load() && !(mqtt_ && mqtt_->refused())) {
       if (reloadRequested.exchange(false)) reload();
       if (!source_->next(block, stopRequested)) break;
       clock_.endSample += static_cast<int64_t>(block.size());
       clock_.endWall = std::chrono::system_clock::now();
+      if (clips_) clips_->hear(block);
       for (DetectorLane& lane : book_.lanes) hear(lane, block);
+      gatherLevels();
       notify_.beat();
       const uint64_t lost = source_->lostSamples();
       if (lost != lostReported && clock_.endSample % (10 * detector::sampleRate) < 256) {
@@ -128,6 +211,7 @@ class Listener {
       event.start = clock_.at(open->startSample);
       event.peak = clock_.at(open->peakSample);
       event.end = clock_.at(open->endSample);
+      if (clips_) event.clip = clips_->begin(event, open->startSample, open->endSample);
       dispatch_->post(std::move(event));
     }
   }
@@ -148,6 +232,7 @@ class Listener {
       return;
     }
     settings_ = parsed.command.settings;
+    if (mqtt_) mqtt_->setPatterns(publishedPatterns());
     for (const std::string& n : notices) notice_(n);
     notice_("reloaded: " + patternStatus());
     notify_.ready(patternStatus());
@@ -161,6 +246,10 @@ class Listener {
   std::unique_ptr<Journal> journal_;
   std::unique_ptr<BlockSource> source_;
   std::unique_ptr<EventDispatch> dispatch_;
+  std::unique_ptr<MqttPublisher> mqtt_;
+  std::unique_ptr<ExecHook> exec_;
+  std::unique_ptr<ClipKeeper> clips_;
+  int64_t nextLevels_ = 0;
   ServiceNotify notify_;
   StreamClock clock_;
 };

@@ -19,6 +19,7 @@ struct DetectorLane {
   std::vector<const scan::ScanPattern*> patterns;  // in the order of the detector's scores
   std::unique_ptr<detector::EventMerger> merger;
   std::vector<double> scores;
+  std::vector<double> highest;  // each pattern's highest score since the level topic was last sent
   std::vector<int64_t> reportedStart;  // the start of the last event reported for each pattern, -1 for none
 };
 

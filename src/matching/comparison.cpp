@@ -141,6 +141,7 @@ bool startComparison(ComparisonContext& context) {
     failFileOperation(context);
   }
   state.logOpen = 1;
+  ++state.runsStarted;
   takeRemarks(context);
   screen::drawComparisonScreen(screen, state.screen, panelContents(context), context.hasMmx);
   context.hooks.startMeasureTimer();

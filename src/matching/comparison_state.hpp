@@ -46,6 +46,8 @@ struct ComparisonState {
   // 1 from the Start entry of a run until its Finish entry is written (or a file error ends the program):
   // a close request from the host writes the Finish entry while this is set.
   uint8_t logOpen = 0;
+  // Comparison runs begun (Start entries written) in this program run; for the host's end-of-run figures.
+  uint32_t runsStarted = 0;
 };
 
 struct ComparisonContext {

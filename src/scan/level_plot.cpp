@@ -64,20 +64,66 @@ std::string clockText(uint64_t seconds) {
   return text.data();
 }
 
-// Column x shows blocks first(x) .. first(x + 1) - 1 of all recordings one after another.
+// Column x shows blocks first(x) .. first(x + 1) - 1 of the recording.
 struct ColumnMap {
   uint64_t blocks = 0;
   uint32_t columns = 0;
   uint64_t first(uint32_t x) const { return static_cast<uint64_t>(x) * blocks / columns; }
   uint64_t end(uint32_t x) const { return std::max(first(x) + 1, first(x + 1)); }
-  // The first column whose blocks reach block g.
-  uint32_t columnOf(uint64_t g) const {
-    uint32_t x = static_cast<uint32_t>(g * columns / blocks);
-    while (x > 0 && first(x) > g) --x;
-    while (x + 1 < columns && end(x) <= g) ++x;
+  // The first column whose blocks reach block b.
+  uint32_t columnOf(uint64_t b) const {
+    uint32_t x = static_cast<uint32_t>(b * columns / blocks);
+    while (x > 0 && first(x) > b) --x;
+    while (x + 1 < columns && end(x) <= b) ++x;
     return x;
   }
 };
+
+// The time scale below a recording's bands: a tick at least every 100 pixels on a round number of seconds.
+void drawTimeScale(IndexedPicture& picture, const ColumnMap& map, uint32_t blocks, uint32_t footer) {
+  static constexpr std::array<uint64_t, 15> steps{1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200,
+                                                 18000};
+  const double columnsPerSecond = static_cast<double>(map.columns) * 24.0 / static_cast<double>(map.blocks);
+  uint64_t step = steps.back();
+  for (const uint64_t s : steps) {
+    if (static_cast<double>(s) * columnsPerSecond >= 100.0) {
+      step = s;
+      break;
+    }
+  }
+  for (uint64_t second = 0; second * 24 < blocks; second += step) {
+    const uint32_t x = labelWidth + map.columnOf(second * 24);
+    for (uint32_t y = footer; y < footer + 4; ++y) putPixel(picture, x, y, remarkColour);
+    drawText(picture, x + 2, footer + 5, asciiBytes(clockText(second)), remarkColour, picture.width, true);
+  }
+}
+
+// One pattern's band for one recording, from row `top`.
+void drawBand(IndexedPicture& picture, const PlotPattern& pattern, uint16_t channel, const PlotTrack& track,
+              const ColumnMap& map, uint32_t top, uint8_t threshold) {
+  drawText(picture, 4, top + 4, asciiBytes(threeDigits(pattern.number)), markColour, labelWidth);
+  drawText(picture, 4 + 4 * glyphWidth, top + 4, pattern.remarkBytes, remarkColour, labelWidth);
+  for (uint32_t x = 0; x < picture.width; ++x) putPixel(picture, x, top + bandHeight - 1, frameColour);
+  std::vector<uint64_t> marks;
+  for (const Coincidence& c : track.coincidences) {
+    if (c.channel == channel) marks.push_back(c.block);
+  }
+  std::sort(marks.begin(), marks.end());
+  for (uint32_t x = 0; x < map.columns && track.blocks > 0; ++x) {
+    uint8_t level = 0;
+    for (uint64_t b = map.first(x); b < map.end(x) && b < track.blocks; ++b) {
+      level = std::max(level, track.levels->level(static_cast<uint32_t>(b), channel));
+    }
+    const uint32_t px = labelWidth + x;
+    const uint8_t colour = level >= threshold ? highLevelColour : levelColour;
+    for (uint32_t v = 1; v <= level; ++v) putPixel(picture, px, top + baselineRow - v, colour);
+    if (x % 2 == 0 && level < threshold) putPixel(picture, px, top + baselineRow - threshold, thresholdColour);
+    const auto mark = std::lower_bound(marks.begin(), marks.end(), map.first(x));
+    if (mark != marks.end() && *mark < map.end(x)) {
+      for (uint32_t y = 1; y <= 4; ++y) putPixel(picture, px, top + y, markColour);
+    }
+  }
+}
 
 }  // namespace
 
@@ -87,94 +133,35 @@ uint32_t plotColumns(uint64_t blocks) {
   return static_cast<uint32_t>(blocks * (widestPlot / blocks));
 }
 
+uint32_t plotSectionHeight(std::size_t patterns) {
+  return headerHeight + static_cast<uint32_t>(patterns) * bandHeight + footerHeight;
+}
+
 IndexedPicture drawLevelPlot(std::span<const PlotPattern> patterns, std::span<const PlotTrack> tracks,
                              uint8_t threshold, uint16_t durationBlocks) {
-  std::vector<uint64_t> trackStart;
-  uint64_t total = 0;
-  for (const PlotTrack& track : tracks) {
-    trackStart.push_back(total);
-    total += track.blocks;
-  }
-  const ColumnMap map{std::max<uint64_t>(total, 1), plotColumns(total)};
-
+  uint32_t widest = 1;
+  for (const PlotTrack& track : tracks) widest = std::max(widest, plotColumns(track.blocks));
+  const uint32_t sectionHeight = plotSectionHeight(patterns.size());
   IndexedPicture picture;
-  picture.width = labelWidth + map.columns;
-  picture.height = headerHeight + static_cast<uint32_t>(patterns.size()) * bandHeight + footerHeight;
+  picture.width = labelWidth + widest;
+  picture.height = sectionHeight * static_cast<uint32_t>(std::max<std::size_t>(tracks.size(), 1));
   picture.pixels.assign(static_cast<std::size_t>(picture.width) * picture.height, background);
 
   const std::string settings = "threshold " + std::to_string(threshold) + ", " +
                                (durationBlocks == 48 ? "2.0" : durationBlocks == 60 ? "2.5" : "3.0") + " s";
   drawText(picture, 4, 2, asciiBytes(settings), remarkColour, labelWidth);
-
-  // Which recording each column belongs to (the one its first block is in).
-  std::vector<std::size_t> trackOfColumn(map.columns, 0);
-  for (uint32_t x = 0, t = 0; x < map.columns; ++x) {
-    while (t + 1 < tracks.size() && map.first(x) >= trackStart[t + 1]) ++t;
-    trackOfColumn[x] = t;
-  }
-
   for (std::size_t t = 0; t < tracks.size(); ++t) {
     const PlotTrack& track = tracks[t];
-    if (track.blocks == 0) continue;
-    const uint32_t x0 = map.columnOf(trackStart[t]);
-    const uint32_t x1 = map.columnOf(trackStart[t] + track.blocks - 1) + 1;
-    // A blank column before the next recording's name and scale.
-    const uint32_t limit = labelWidth + (x1 > x0 + glyphWidth ? x1 - glyphWidth / 2 : x0);
-    drawText(picture, labelWidth + x0 + 2, 2, cp866Bytes(track.file), titleColour, limit);
-    if (t > 0) {
-      for (uint32_t y = headerHeight; y < picture.height - footerHeight; ++y) {
-        putPixel(picture, labelWidth + x0, y, frameColour);
-      }
+    const uint32_t top = static_cast<uint32_t>(t) * sectionHeight;
+    const ColumnMap map{std::max<uint64_t>(track.blocks, 1), plotColumns(track.blocks)};
+    drawText(picture, labelWidth + 2, top + 2, cp866Bytes(track.file), titleColour, picture.width);
+    for (std::size_t p = 0; p < patterns.size(); ++p) {
+      drawBand(picture, patterns[p], static_cast<uint16_t>(p), track, map,
+               top + headerHeight + static_cast<uint32_t>(p) * bandHeight, threshold);
     }
-    // The time scale: a tick at least every 100 pixels on a round number of seconds.
-    static constexpr std::array<uint64_t, 15> steps{1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200,
-                                                   18000};
-    const double columnsPerSecond = static_cast<double>(map.columns) * 24.0 / static_cast<double>(map.blocks);
-    uint64_t step = steps.back();
-    for (const uint64_t s : steps) {
-      if (static_cast<double>(s) * columnsPerSecond >= 100.0) {
-        step = s;
-        break;
-      }
-    }
-    const uint32_t footer = picture.height - footerHeight;
-    for (uint64_t second = 0; second * 24 < track.blocks; second += step) {
-      const uint32_t x = labelWidth + map.columnOf(trackStart[t] + second * 24);
-      for (uint32_t y = footer; y < footer + 4; ++y) putPixel(picture, x, y, remarkColour);
-      drawText(picture, x + 2, footer + 5, asciiBytes(clockText(second)), remarkColour, limit, true);
-    }
-  }
-
-  for (std::size_t p = 0; p < patterns.size(); ++p) {
-    const uint32_t top = headerHeight + static_cast<uint32_t>(p) * bandHeight;
-    drawText(picture, 4, top + 4, asciiBytes(threeDigits(patterns[p].number)), markColour, labelWidth);
-    drawText(picture, 4 + 4 * glyphWidth, top + 4, patterns[p].remarkBytes, remarkColour, labelWidth);
-    for (uint32_t x = 0; x < picture.width; ++x) putPixel(picture, x, top + bandHeight - 1, frameColour);
-
-    std::vector<uint64_t> marks;
-    for (std::size_t t = 0; t < tracks.size(); ++t) {
-      for (const Coincidence& c : tracks[t].coincidences) {
-        if (c.channel == p) marks.push_back(trackStart[t] + c.block);
-      }
-    }
-    std::sort(marks.begin(), marks.end());
-
-    for (uint32_t x = 0; x < map.columns && !tracks.empty(); ++x) {
-      const PlotTrack& track = tracks[trackOfColumn[x]];
-      const uint64_t start = trackStart[trackOfColumn[x]];
-      uint8_t level = 0;
-      for (uint64_t g = map.first(x); g < map.end(x) && g < start + track.blocks; ++g) {
-        level = std::max(level, track.levels->level(static_cast<uint32_t>(g - start), static_cast<uint16_t>(p)));
-      }
-      const uint32_t px = labelWidth + x;
-      const uint8_t colour = level >= threshold ? highLevelColour : levelColour;
-      for (uint32_t v = 1; v <= level; ++v) putPixel(picture, px, top + baselineRow - v, colour);
-      if (x % 2 == 0 && level < threshold) putPixel(picture, px, top + baselineRow - threshold, thresholdColour);
-      const auto mark = std::lower_bound(marks.begin(), marks.end(), map.first(x));
-      if (mark != marks.end() && *mark < map.end(x)) {
-        for (uint32_t y = 1; y <= 4; ++y) putPixel(picture, px, top + y, markColour);
-      }
-    }
+    drawTimeScale(picture, map, track.blocks, top + sectionHeight - footerHeight);
+    // A line between one recording's scale and the next one's name.
+    for (uint32_t x = 0; x < picture.width; ++x) putPixel(picture, x, top + sectionHeight - 1, frameColour);
   }
   return picture;
 }

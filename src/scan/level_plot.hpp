@@ -1,8 +1,9 @@
 #pragma once
 // The picture of --plot: the levels over time, one band per pattern labelled with its number and remark in
 // the program's own font and colours, the threshold as a dashed line, the blocks at or above it in yellow and
-// every coincidence marked at the top of its band. The recordings of a scan follow one another from left to
-// right, each named at the top and with its own time scale at the bottom.
+// every coincidence marked at the top of its band. Each recording of a scan has a section of its own, one
+// below the other: its name at the top, its bands as wide as the plot allows for its length, and its own time
+// scale at the bottom, so that a short recording beside a long one is as readable as the long one.
 
 #include <cstdint>
 #include <span>
@@ -52,9 +53,12 @@ struct PlotTrack {
   std::vector<Coincidence> coincidences;
 };
 
-// The columns of the levels: every block gets the same whole number of columns when they fit into the
-// widest plot, else each column shows the highest level of the blocks that fall into it.
+// The columns of a recording's levels: every block gets the same whole number of columns when they fit into
+// the widest plot, else each column shows the highest level of the blocks that fall into it.
 uint32_t plotColumns(uint64_t blocks);
+
+// The rows of one recording's section: the name, a band per pattern and the time scale.
+uint32_t plotSectionHeight(std::size_t patterns);
 
 IndexedPicture drawLevelPlot(std::span<const PlotPattern> patterns, std::span<const PlotTrack> tracks,
                              uint8_t threshold, uint16_t durationBlocks);

@@ -12,8 +12,8 @@ const char* methodName(CorrelationMethod method) {
 
 void printPreparationTiming(std::FILE* err, std::size_t patterns, double seconds, CorrelationMethod method,
                             unsigned threads) {
-  std::fprintf(err, "orvanne-scan: %zu patterns prepared in %.3f s; correlation by %s on %u threads\n", patterns,
-               seconds, methodName(method), threads);
+  std::fprintf(err, "orvanne-scan: %zu pattern%s prepared in %.3f s; correlation by %s on %u thread%s\n", patterns,
+               patterns == 1 ? "" : "s", seconds, methodName(method), threads, threads == 1 ? "" : "s");
 }
 
 void printRecordingTiming(std::FILE* err, const std::string& file, const RecordingTimes& times,

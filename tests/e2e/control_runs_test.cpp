@@ -33,6 +33,17 @@ std::vector<int16_t> toneSamples(std::size_t count, double hertz) {
   return samples;
 }
 
+// The end-of-run figures on standard error, which only a run that compared states.
+bool statesComparisonFigures(const std::string& err) {
+  return err.find("orvanne: comparison blocks conditioned: ") != std::string::npos &&
+         err.find("orvanne: comparison blocks lost (overwritten before the loop took them): ") != std::string::npos &&
+         err.find("orvanne: capture samples lost: ") != std::string::npos;
+}
+
+bool statesAnyComparisonFigure(const std::string& err) {
+  return err.find("comparison blocks") != std::string::npos || err.find("capture samples lost") != std::string::npos;
+}
+
 class ProgramRun : public ::testing::Test {
  public:
   // A pattern file as a recording leaves it, with the tone and a remark.
@@ -106,6 +117,7 @@ TEST_F(ProgramRun, BadCommandLineShowsTheUsageTextAndReturnsZero) {
   EXPECT_NE(result.out.find("Valid command line options are:"), std::string::npos);
   EXPECT_NE(result.out.find("/p1,2,.(first 12 existings patterns are ordered)"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(scratch.file("patterns")));
+  EXPECT_FALSE(statesAnyComparisonFigure(result.err)) << result.err;
 }
 
 TEST_F(ProgramRun, MissingCardEndsAfterTheReportWithZero) {
@@ -113,6 +125,7 @@ TEST_F(ProgramRun, MissingCardEndsAfterTheReportWithZero) {
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_NE(result.out.find("MMX support = "), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("*** Failed to reset DSP: Sound Blaster 16 not detected !"), std::string::npos);
+  EXPECT_FALSE(statesAnyComparisonFigure(result.err)) << result.err;
 }
 
 TEST_F(ProgramRun, WithoutPatternsThePromptPlaysAndTheManagerOpens) {
@@ -128,6 +141,7 @@ TEST_F(ProgramRun, WithoutPatternsThePromptPlaysAndTheManagerOpens) {
   EXPECT_FALSE(hasSoundBetween(played, 0.0, 1.9));
   EXPECT_TRUE(hasSoundBetween(played, 2.0, 5.0));
   EXPECT_FALSE(hasSoundBetween(played, 5.1, 8.0));
+  EXPECT_FALSE(statesAnyComparisonFigure(result.err)) << "no comparison ran: " << result.err;
 }
 
 TEST_F(ProgramRun, AKeyInTheFirstTwoSecondsMeansNoPromptIsHeard) {
@@ -178,6 +192,7 @@ TEST_P(OrderedComparison, ComparesTheMarkedPatternsUntilTheCloseRequest) {
     at = found;
   }
   for (const std::string& remark : c.notCompared) EXPECT_EQ(listing.find(remark + " "), std::string::npos) << remark;
+  EXPECT_TRUE(statesComparisonFigures(result.err)) << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(

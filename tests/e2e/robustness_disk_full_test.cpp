@@ -119,9 +119,13 @@ TEST_P(DiskFullDuring, EndsThroughTheFileErrorExitAndKeepsWhatWasWritten) {
   EXPECT_NE(result.out.find("Press any key"), std::string::npos);
   EXPECT_EQ(result.out.find(userExit), std::string::npos);
   EXPECT_EQ(result.out.find("Auto-Exit"), std::string::npos);
-  // The end-of-run report stands after every ending; on the virtual clock no block is ever lost.
-  EXPECT_NE(result.err.find("comparison blocks lost (overwritten before the loop took them): 0\n"), std::string::npos)
+  // The end-of-run report stands after every ending of a comparison that ran (its Start entry is in the log
+  // whole), and only then; on the virtual clock no block is ever lost.
+  const bool compared = appended().size() >= startEntry(2);
+  EXPECT_EQ(result.err.find("comparison blocks lost (overwritten before the loop took them): 0\n") != std::string::npos,
+            compared)
       << result.err;
+  EXPECT_EQ(result.err.find("comparison blocks") != std::string::npos, compared) << result.err;
   expectUnchangedBut(c.written);
   c.verify(*this);
 }

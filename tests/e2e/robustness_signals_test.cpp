@@ -77,6 +77,7 @@ struct ScreenCase {
   std::string message;  // what the text screen shows at the end
   std::function<void(const Signalled&)> verify = [](const Signalled&) {};
   std::function<void(Signalled&)> prepare = [](Signalled&) {};
+  bool compares = false;  // a comparison ran
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
@@ -92,7 +93,8 @@ TEST_P(TerminatedIn, EndsInOrderWithReturnCode0AndLeavesThePatternsAlone) {
   if (c.message != userExit) {
     EXPECT_EQ(result.out.find(userExit), std::string::npos) << result.out;
   }
-  EXPECT_NE(reported(result.err, blocksLost), -1) << "the end-of-run report: " << result.err;
+  // The end-of-run figures come after a comparison, and only then.
+  EXPECT_EQ(reported(result.err, blocksLost) != -1, c.compares) << "the end-of-run report: " << result.err;
   EXPECT_EQ(scratch.read("patterns/patt001.wav"), pattern1);
   c.verify(*this);
 }
@@ -121,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                      const std::string log = run.scratch.read("listing.lst");
                      EXPECT_NE(log.find("\xB3   Start   \xB3"), std::string::npos) << log;
                      EXPECT_NE(log.find("\xB3   Finish  \xB3"), std::string::npos) << log;
-                   }},
+                   },
+                   [](Signalled&) {}, true},
         // The messages that wait for a key finish their own ending.
         ScreenCase{"theFileErrorsMessage", {"--disk-quota=0"}, "0.5 key a\n1.2 key F6\n", fileError},
         ScreenCase{"theMissingOrderedPatternsMessage", {"/p7"}, "", "The ordered Patterns file(s) do not exist."},

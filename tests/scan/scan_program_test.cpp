@@ -169,6 +169,16 @@ TEST_F(ScanProgram, OnlyComparesTheNamedPatterns) {
   EXPECT_EQ(result.err.find("005"), std::string::npos) << "pattern 5 was not asked for";
 }
 
+TEST_F(ScanProgram, TimingCountsThePatternsAndThreadsInWords) {
+  const auto one = run({"--timing", "--only=9", "--threads=1", "two.wav"});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.err.find("orvanne-scan: 1 pattern prepared in "), std::string::npos) << one.err;
+  EXPECT_NE(one.err.find(" on 1 thread\n"), std::string::npos) << one.err;
+  const auto two = run({"--timing", "--only=3,9", "--threads=2", "two.wav"});
+  EXPECT_NE(two.err.find("orvanne-scan: 2 patterns prepared in "), std::string::npos) << two.err;
+  EXPECT_NE(two.err.find(" on 2 threads\n"), std::string::npos) << two.err;
+}
+
 TEST_F(ScanProgram, FirstEndsWithThePatternNumber) {
   const auto one = run({"--first", "one.wav", "two.wav"});
   EXPECT_EQ(one.status, 3);
@@ -293,31 +303,46 @@ TEST_F(ScanProgram, PlotIsAPictureOfTheLevels) {
   std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
   ASSERT_NE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr), 0) << image.message;
 
-  // 400 blocks of 4 columns each, two bands.
+  // A section per recording, one below the other, each as wide as its length allows: one.wav's 300 blocks of
+  // 5 columns each, two.wav's 100 blocks of 16.
+  const uint32_t section = plot::headerHeight + 2 * plot::bandHeight + plot::footerHeight;
+  ASSERT_EQ(plotSectionHeight(2), section);
   ASSERT_EQ(image.width, plot::labelWidth + 1600);
-  ASSERT_EQ(image.height, plot::headerHeight + 2 * plot::bandHeight + plot::footerHeight);
+  ASSERT_EQ(image.height, 2 * section);
   const auto at = [&](uint32_t x, uint32_t y) {
     const uint8_t* p = &pixels[(static_cast<std::size_t>(y) * image.width + x) * 3];
     return Rgb{p[0], p[1], p[2]};
   };
   const Rgb white{0xFF, 0xFF, 0xFF}, yellow{0xFF, 0xFF, 0x55}, lightRed{0xFF, 0x55, 0x55}, black{0, 0, 0},
-      darkGrey{0x55, 0x55, 0x55};
+      darkGrey{0x55, 0x55, 0x55}, lightBlue{0x55, 0x55, 0xFF};
   const uint32_t band0 = plot::headerHeight;
   const uint32_t band1 = plot::headerHeight + plot::bandHeight;
-  const uint32_t x100 = plot::labelWidth + 4 * 100;  // one.wav, block 100: pattern 3's coincidence
-  for (uint32_t dx = 0; dx < 4; ++dx) {
+  const uint32_t x100 = plot::labelWidth + 5 * 100;  // one.wav, block 100: pattern 3's coincidence
+  for (uint32_t dx = 0; dx < 5; ++dx) {
     EXPECT_EQ(at(x100 + dx, band0 + 2), white) << dx;
     EXPECT_EQ(at(x100 + dx, band0 + plot::baselineRow - 1), yellow);
     EXPECT_EQ(at(x100 + dx, band1 + 2), black) << "pattern 9 has no coincidence there";
   }
-  const uint32_t x80 = plot::labelWidth + 4 * (300 + 80);  // two.wav, block 80: pattern 9's
-  EXPECT_EQ(at(x80, band1 + 2), white);
-  EXPECT_EQ(at(x80, band0 + 2), black);
-  // The dashed threshold line where the level is low, and the border between the recordings.
-  const uint32_t x10 = plot::labelWidth + 4 * 10;
+  const uint32_t x80 = plot::labelWidth + 16 * 80;  // two.wav, block 80: pattern 9's, in the second section
+  for (uint32_t dx = 0; dx < 16; ++dx) {
+    EXPECT_EQ(at(x80 + dx, section + band1 + 2), white) << dx;
+    EXPECT_EQ(at(x80 + dx, section + band0 + 2), black) << dx;
+  }
+  // The dashed threshold line where the level is low; nothing right of one.wav's 1500 columns; the line
+  // between the sections.
+  const uint32_t x10 = plot::labelWidth + 5 * 10;
   EXPECT_EQ(at(x10, band0 + plot::baselineRow - 29), lightRed);
   EXPECT_EQ(at(x10 + 1, band0 + plot::baselineRow - 29), black);
-  EXPECT_EQ(at(plot::labelWidth + 1200, band0 + 10), darkGrey);
+  EXPECT_EQ(at(plot::labelWidth + 1550, band0 + plot::baselineRow - 29), black);
+  EXPECT_EQ(at(plot::labelWidth + 1550, section - 1), darkGrey);
+  // Each section names its recording at its top, in light blue.
+  for (const uint32_t top : {0u, section}) {
+    int namePixels = 0;
+    for (uint32_t y = top; y < top + plot::headerHeight; ++y) {
+      for (uint32_t x = plot::labelWidth; x < plot::labelWidth + 7 * 8; ++x) namePixels += at(x, y) == lightBlue;
+    }
+    EXPECT_GT(namePixels, 20) << top;
+  }
   // The labels: "003" in white in the first band's label area.
   int labelPixels = 0;
   for (uint32_t y = band0; y < band0 + 16; ++y) {

@@ -1,5 +1,6 @@
 #include "platform/host/audio_endpoints.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/host/audio_sources.hpp"
@@ -10,6 +11,28 @@ namespace platform {
 namespace {
 
 constexpr const char* noDeviceSupport = "this host has no audio devices";
+
+std::string captureDeviceText(const AudioSourceChoice& choice) {
+  if (choice.kind == AudioSourceKind::systemDefault) return "the default capture device";
+  return "capture device \"" + choice.name + "\"";
+}
+
+// The inputs that asked for one device and hear silence instead, for one notice about that device.
+struct SilentDevice {
+  const AudioSourceChoice* choice;
+  std::string reason;
+  bool awaited;
+  std::string inputs;
+};
+
+std::string silentDeviceNotice(const SilentDevice& silent) {
+  std::string text = captureDeviceText(*silent.choice) + " cannot be opened (" + silent.reason + "): silence on " +
+                     silent.inputs;
+  if (silent.awaited) text += " until it is there";
+  // A name the system does not know is most likely mistyped.
+  if (silent.choice->kind == AudioSourceKind::device) text += "; --list-devices shows the devices there are";
+  return text;
+}
 
 }  // namespace
 
@@ -30,11 +53,14 @@ MadeSource makeAudioSource(const AudioSourceChoice& choice, const AudioDevices& 
     }
     case AudioSourceKind::systemDefault:
     case AudioSourceKind::device: {
-      std::string reason = noDeviceSupport;
+      std::string reason;
       if (devices.openCapture) made.source = devices.openCapture(choice.name, reason);
       if (!made.source) {
-        made.fallbackReason = reason;
+        made.fallbackReason = reason.empty() ? noDeviceSupport : reason;
         made.source = std::make_unique<SilenceSource>();
+      } else if (!reason.empty()) {
+        made.fallbackReason = reason;
+        made.awaited = true;
       }
       break;
     }
@@ -52,11 +78,14 @@ MadeSink makeAudioSink(const AudioSinkChoice& choice, const AudioDevices& device
       made.sink = WavFileSink::create(choice.path, std::move(report), made.error);
       break;
     case AudioSinkKind::systemDefault: {
-      std::string reason = noDeviceSupport;
+      std::string reason;
       if (devices.openPlayback) made.sink = devices.openPlayback(reason);
       if (!made.sink) {
-        made.fallbackReason = reason;
+        made.fallbackReason = reason.empty() ? noDeviceSupport : reason;
         made.sink = std::make_unique<NullSink>();
+      } else if (!reason.empty()) {
+        made.fallbackReason = reason;
+        made.awaited = true;
       }
       break;
     }
@@ -75,8 +104,7 @@ AudioEndpoints openAudioEndpoints(const HostOptions& options, const AudioDevices
                           {"CD", options.cd, endpoints.cd},
                           {"Microphone", options.mic, endpoints.mic}};
 
-  std::string silentInputs;
-  std::string captureReason;
+  std::vector<SilentDevice> silent;
   for (const Input& input : inputs) {
     MadeSource made = makeAudioSource(input.choice, devices);
     if (!made.error.empty()) {
@@ -84,14 +112,17 @@ AudioEndpoints openAudioEndpoints(const HostOptions& options, const AudioDevices
       return endpoints;
     }
     if (!made.fallbackReason.empty()) {
-      silentInputs += silentInputs.empty() ? input.name : std::string(", ") + input.name;
-      if (captureReason.empty()) captureReason = made.fallbackReason;
+      auto same = std::find_if(silent.begin(), silent.end(),
+                               [&input](const SilentDevice& s) { return *s.choice == input.choice; });
+      if (same == silent.end()) {
+        silent.push_back({&input.choice, made.fallbackReason, made.awaited, input.name});
+      } else {
+        same->inputs += std::string(", ") + input.name;
+      }
     }
     input.source = std::move(made.source);
   }
-  if (!silentInputs.empty()) {
-    endpoints.notices.push_back("no audio capture device (" + captureReason + "): silence on " + silentInputs);
-  }
+  for (const SilentDevice& device : silent) endpoints.notices.push_back(silentDeviceNotice(device));
 
   MadeSink sink = makeAudioSink(options.audioOut, devices, std::move(report));
   if (!sink.error.empty()) {
@@ -99,7 +130,8 @@ AudioEndpoints openAudioEndpoints(const HostOptions& options, const AudioDevices
     return endpoints;
   }
   if (!sink.fallbackReason.empty()) {
-    endpoints.notices.push_back("no audio playback device (" + sink.fallbackReason + "): the output is not heard");
+    endpoints.notices.push_back("the default playback device cannot be opened (" + sink.fallbackReason +
+                                "): the output is not heard" + (sink.awaited ? " until it is there" : ""));
   }
   endpoints.output = std::move(sink.sink);
   endpoints.ok = true;

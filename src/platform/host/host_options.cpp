@@ -27,6 +27,7 @@ struct OptionRule {
   std::string_view meaning;  // for --help
   std::string_view fallback; // the default, for --help
   ApplyValue apply;
+  std::string_view allowed = {};  // what the value may be, for the message that refuses one
 };
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -103,6 +104,8 @@ bool applySource(AudioSourceChoice& choice, bool& given, std::string_view value)
   return true;
 }
 
+constexpr std::string_view sourceValues = "default, device:NAME, file:PATH[,loop] or silence";
+
 constexpr std::array<OptionRule, 20> rules = {{
     {"headless", "", "no window; keys come from --keys and, on a terminal, the keyboard",
      "a window when a display opens", [](Parsing& p, std::string_view) {
@@ -115,25 +118,28 @@ constexpr std::array<OptionRule, 20> rules = {{
        if (v != "real" && v != "virtual") return false;
        p.options.clock = v == "real" ? ClockMode::real : ClockMode::virtualTime;
        return true;
-     }},
+     }, "real or virtual"},
     {"start-time", "YYYY-MM-DDTHH:MM:SS", "date and time the real-time clock starts from (years 1980..2099)",
      "host local time",
      [](Parsing& p, std::string_view v) {
        p.options.startTime = parseStartTime(v);
        return p.options.startTime.has_value();
-     }},
+     }, "a date and time from 1980-01-01T00:00:00 to 2099-12-31T23:59:59"},
     {"keys", "FILE", "scripted input: one timed event a line (key, text, click, move, quit)", "none",
      [](Parsing& p, std::string_view v) {
        if (v.empty()) return false;
        p.options.keysPath = std::string(v);
        return true;
-     }},
+     }, "the path of a key script"},
     {"line-in", "SRC", "what the Line-In input hears (SRC below)", "default (real clock), silence (virtual)",
-     [](Parsing& p, std::string_view v) { return applySource(p.options.lineIn, p.lineInGiven, v); }},
+     [](Parsing& p, std::string_view v) { return applySource(p.options.lineIn, p.lineInGiven, v); },
+     sourceValues},
     {"cd", "SRC", "what the CD input hears", "default (real clock), silence (virtual)",
-     [](Parsing& p, std::string_view v) { return applySource(p.options.cd, p.cdGiven, v); }},
+     [](Parsing& p, std::string_view v) { return applySource(p.options.cd, p.cdGiven, v); },
+     sourceValues},
     {"mic", "SRC", "what the microphone input hears", "default (real clock), silence (virtual)",
-     [](Parsing& p, std::string_view v) { return applySource(p.options.mic, p.micGiven, v); }},
+     [](Parsing& p, std::string_view v) { return applySource(p.options.mic, p.micGiven, v); },
+     sourceValues},
     {"audio-out", "default|file:PATH.wav|none",
      "where the card's output goes (a file gets 6144 samples per second of machine time)",
      "default (real clock), none (virtual)",
@@ -143,20 +149,20 @@ constexpr std::array<OptionRule, 20> rules = {{
        p.options.audioOut = *sink;
        p.audioOutGiven = true;
        return true;
-     }},
+     }, "default, file:PATH.wav or none"},
     {"card", "present|none", "whether the sound card is in the machine", "present",
      [](Parsing& p, std::string_view v) {
        if (v != "present" && v != "none") return false;
        p.options.cardPresent = v == "present";
        return true;
-     }},
+     }, "present or none"},
     {"card-base", "0xNNN", "the card's base port (a multiple of 0x10)", "0x220",
      [](Parsing& p, std::string_view v) {
        const std::optional<uint64_t> port = parseNumber(v, 0xFFF0);
        if (!port || *port % 0x10 != 0) return false;
        p.options.cardBase = static_cast<uint16_t>(*port);
        return true;
-     }},
+     }, "a multiple of 0x10 from 0x0 to 0xFFF0"},
     {"card-dsp", "MAJOR.MINOR", "the DSP version the card reports (each 0..255)", "4.13",
      [](Parsing& p, std::string_view v) {
        const size_t point = v.find('.');
@@ -167,7 +173,7 @@ constexpr std::array<OptionRule, 20> rules = {{
        p.options.cardDspMajor = static_cast<uint8_t>(*major);
        p.options.cardDspMinor = static_cast<uint8_t>(*minor);
        return true;
-     }},
+     }, "MAJOR and MINOR each 0..255"},
     {"card-irq-setup", "0xNN", "raw interrupt setup (mixer register 0x80): 0x01 IRQ 2, 0x02 IRQ 5, 0x04 IRQ 7, "
      "0x08 IRQ 10", "0x02",
      [](Parsing& p, std::string_view v) {
@@ -175,56 +181,64 @@ constexpr std::array<OptionRule, 20> rules = {{
        if (!value) return false;
        p.options.cardIrqSetup = static_cast<uint8_t>(*value);
        return true;
-     }},
+     }, "0x00..0xFF (or 0..255)"},
     {"card-dma-setup", "0xNN", "raw DMA setup (mixer register 0x81): bit n for DMA n (0, 1, 3, 5, 6, 7)", "0x22",
      [](Parsing& p, std::string_view v) {
        const std::optional<uint64_t> value = parseNumber(v, 0xFF);
        if (!value) return false;
        p.options.cardDmaSetup = static_cast<uint8_t>(*value);
        return true;
-     }},
+     }, "0x00..0xFF (or 0..255)"},
     {"vds", "on|off", "whether the BIOS reports Virtual DMA Services", "on",
      [](Parsing& p, std::string_view v) {
        const std::optional<bool> on = parseOnOff(v);
        if (on) p.options.vds = *on;
        return on.has_value();
-     }},
+     }, "on or off"},
     {"mouse", "on|off", "whether a mouse driver is loaded", "on",
      [](Parsing& p, std::string_view v) {
        const std::optional<bool> on = parseOnOff(v);
        if (on) p.options.mouse = *on;
        return on.has_value();
-     }},
+     }, "on or off"},
     {"mmx", "auto|off", "MMX as the processor has it, or taken away", "auto",
      [](Parsing& p, std::string_view v) {
        if (v != "auto" && v != "off") return false;
        p.options.mmx = v == "auto" ? MmxMode::automatic : MmxMode::off;
        return true;
-     }},
+     }, "auto or off"},
     {"disk-quota", "BYTES", "bytes the program may write before its writes fall short", "unlimited",
      [](Parsing& p, std::string_view v) {
        p.options.diskQuota = parseDecimal(v, UINT64_MAX);
        return p.options.diskQuota.has_value();
-     }},
+     }, "decimal bytes 0..18446744073709551615"},
     {"max-run", "SECONDS", "at that machine time the host asks the program to end, as closing the window",
      "none",
      [](Parsing& p, std::string_view v) {
        p.options.maxRun = parseDecimalSeconds(v);
        return p.options.maxRun.has_value();
-     }},
+     }, "decimal seconds 0..1000000000, at most 9 places after the point"},
     {"scale", "N", "window scale, 1..16", "the largest that fits the screen",
      [](Parsing& p, std::string_view v) {
        const std::optional<uint64_t> scale = parseDecimal(v, 16);
        if (!scale || *scale == 0) return false;
        p.options.scale = static_cast<uint32_t>(*scale);
        return true;
-     }},
+     }, "1..16"},
     {"list-devices", "", "print the names of the capture and playback devices and exit", "",
      [](Parsing& p, std::string_view) {
        p.options.listDevices = true;
        return true;
      }},
 }};
+
+// Every option that takes a value says what the value may be when it refuses one.
+static_assert([] {
+  for (const OptionRule& rule : rules) {
+    if (!rule.values.empty() && rule.allowed.empty()) return false;
+  }
+  return true;
+}());
 
 constexpr OptionRule helpRule{"help", "", "print this text and exit", "", [](Parsing& p, std::string_view) {
                                 p.options.help = true;
@@ -262,7 +276,8 @@ std::string applyOption(Parsing& parsing, std::string_view argument) {
   if (equals == std::string_view::npos) return "--" + std::string(name) + " needs a value: " + usageOf(*rule);
   const std::string_view value = body.substr(equals + 1);
   if (!rule->apply(parsing, value)) {
-    return "bad value \"" + std::string(value) + "\" in --" + std::string(name) + ": " + usageOf(*rule);
+    return "bad value \"" + std::string(value) + "\" in --" + std::string(name) + ": " + usageOf(*rule) + " (" +
+           std::string(rule->allowed) + ")";
   }
   return {};
 }

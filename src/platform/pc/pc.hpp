@@ -59,12 +59,12 @@ struct PcOptions {
   std::optional<uint64_t> diskQuota;
 };
 
-// A figure that the program wants stated at the end of the run: its name and how to read it then. The PC
-// only keeps the list for the host, which writes "name: value" to standard error when the run ends; what is
-// counted is the program's business.
+// A figure that the program wants stated at the end of the run: its name and how to read it then (nothing
+// when the run gave it no meaning, and then it is not stated). The PC only keeps the list for the host, which
+// writes "name: value" to standard error when the run ends; what is counted is the program's business.
 struct EndOfRunCounter {
   std::string name;
-  std::function<uint64_t()> read;
+  std::function<std::optional<uint64_t>()> read;
 };
 
 class Pc {
@@ -97,7 +97,7 @@ class Pc {
 
   // The program's figures for the end-of-run report, in the order they were added. The reader must stay
   // valid until the process ends (the host reads it while the program's state still stands).
-  void addEndOfRunCounter(std::string name, std::function<uint64_t()> read) {
+  void addEndOfRunCounter(std::string name, std::function<std::optional<uint64_t>()> read) {
     endOfRunCounters_.push_back(EndOfRunCounter{std::move(name), std::move(read)});
   }
   const std::vector<EndOfRunCounter>& endOfRunCounters() const { return endOfRunCounters_; }

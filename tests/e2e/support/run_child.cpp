@@ -114,6 +114,9 @@ ChildRun runChild(const std::filesystem::path& program, const ChildOptions& opti
   std::vector<char*> envp = pointersTo(environmentTexts);
   const std::string directory = options.workingDirectory.string();
 
+  sigset_t childMask;
+  sigemptyset(&childMask);
+  for (const int blocked : options.blockedSignals) sigaddset(&childMask, blocked);
   const pid_t child = ::fork();
   if (child < 0) {
     run.err = std::string("fork: ") + std::strerror(errno);
@@ -130,6 +133,7 @@ ChildRun runChild(const std::filesystem::path& program, const ChildOptions& opti
       input = ::open("/dev/null", O_RDONLY);
     }
     int failure = 0;
+    ::sigprocmask(SIG_SETMASK, &childMask, nullptr);
     if (input < 0 || ::dup2(input, STDIN_FILENO) < 0 || ::dup2(outWrite.fd, STDOUT_FILENO) < 0 ||
         ::dup2(errWrite.fd, STDERR_FILENO) < 0 || (!directory.empty() && ::chdir(directory.c_str()) != 0)) {
       failure = errno;

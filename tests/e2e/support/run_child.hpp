@@ -29,6 +29,9 @@ struct ChildOptions {
   // writes when it is ready; with an empty text it is sent at once.
   std::optional<int> signal;
   std::string signalWhen;
+  // Signals blocked in the child's mask when it starts, as a launcher may leave them: one sent meanwhile
+  // waits until the child unblocks it.
+  std::vector<int> blockedSignals;
 
   // Standard input (and the controlling terminal) a pseudo-terminal instead of /dev/null: the child becomes a
   // session leader in the terminal's foreground. `terminalInput` is written to it once `terminalWhen` shows

@@ -101,10 +101,10 @@ TEST_F(AudioEndpointsTest, MissingDevicesFallBackToSilenceWithOneNoticeEach) {
   const AudioEndpoints endpoints = openAudioEndpoints(options({"--cd=silence"}), {}, collect());
   ASSERT_TRUE(endpoints.ok) << endpoints.error;
   ASSERT_EQ(endpoints.notices.size(), 2u);
-  EXPECT_EQ(endpoints.notices[0], "no audio capture device (this host has no audio devices): silence on Line-In, "
-                                  "Microphone");
+  EXPECT_EQ(endpoints.notices[0], "the default capture device cannot be opened (this host has no audio devices): "
+                                  "silence on Line-In, Microphone");
   EXPECT_EQ(endpoints.notices[1],
-            "no audio playback device (this host has no audio devices): the output is not heard");
+            "the default playback device cannot be opened (this host has no audio devices): the output is not heard");
   EXPECT_EQ(readFrom(*endpoints.mic, 2), (std::vector<int16_t>{0, 0}));
   const int16_t some[2] = {1, 2};
   endpoints.output->write(some, 2);  // goes nowhere, and may be written to
@@ -134,7 +134,8 @@ TEST_F(AudioEndpointsTest, DevicesComeFromTheHostsOpeners) {
   EXPECT_EQ(readFrom(*endpoints.cd, 1), (std::vector<int16_t>{7}));
   EXPECT_EQ(readFrom(*endpoints.mic, 1), (std::vector<int16_t>{0}));
   ASSERT_EQ(endpoints.notices.size(), 1u);
-  EXPECT_EQ(endpoints.notices[0], "no audio capture device (device \"gone\" not found): silence on Microphone");
+  EXPECT_EQ(endpoints.notices[0], "capture device \"gone\" cannot be opened (device \"gone\" not found): silence on "
+                                  "Microphone; --list-devices shows the devices there are");
 }
 
 // The header as a WAV reader sees it: the two sizes.

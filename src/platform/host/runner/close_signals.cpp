@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 
 namespace platform {
 
@@ -40,17 +41,27 @@ bool makeWakePipe() {
 }  // namespace
 
 void installCloseSignals() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  makeWakePipe();
+  if (wakeRead < 0) makeWakePipe();
   struct sigaction action {};
   action.sa_handler = onCloseSignal;
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a host asleep in poll(2) or nanosleep comes back at once with EINTR.
   action.sa_flags = 0;
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  sigset_t closeSignals;
+  sigemptyset(&closeSignals);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    ::sigaction(signal, &action, nullptr);
+    sigaddset(&closeSignals, signal);
+  }
+  // A reader that went away (standard output into a pipe closed early) makes a write fail with EPIPE, which the
+  // run can live with; the signal would end the process with a status a script reads as a pattern heard.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  // A launcher may start the process with these signals blocked; one that already came waits in the mask
+  // and reaches the handler now.
+  ::sigprocmask(SIG_UNBLOCK, &closeSignals, nullptr);
 }
 
 bool takeCloseSignal() {

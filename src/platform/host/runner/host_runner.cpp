@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -114,8 +115,9 @@ struct Run {
 };
 
 // What the user should know about the run once it is over: the losses, and the program's own figures. A run
-// whose program states no figures says nothing when all went well; one that does gets the capture losses
-// stated beside them, 0 included, so that a long run's two loss figures can always be read together.
+// whose program states no figures (none given, or none that mean anything in this run) says nothing when all
+// went well; one that does gets the capture losses stated beside them, 0 included, so that a long run's two
+// loss figures can always be read together.
 void reportEnd(Run& run) {
   struct Input {
     const char* name;
@@ -136,10 +138,13 @@ void reportEnd(Run& run) {
   if (const uint32_t keys = run.pc->bios().keysDropped(); keys != 0) {
     say(std::to_string(keys) + (keys == 1 ? " key was" : " keys were") + " dropped: the keyboard buffer was full");
   }
-  const std::vector<EndOfRunCounter>& counters = run.pc->endOfRunCounters();
-  if (counters.empty()) return;
+  std::vector<std::string> figures;
+  for (const EndOfRunCounter& counter : run.pc->endOfRunCounters()) {
+    if (const std::optional<uint64_t> value = counter.read()) figures.push_back(counter.name + ": " + std::to_string(*value));
+  }
+  if (figures.empty()) return;
   if (droppedInAll == 0) say("capture samples lost: 0");
-  for (const EndOfRunCounter& counter : counters) say(counter.name + ": " + std::to_string(counter.read()));
+  for (const std::string& figure : figures) say(figure);
 }
 
 // The program's end (DOS function 4Ch). Machine::terminate exits with the code once this returns.
@@ -160,6 +165,9 @@ void endRun(Run& run) {
 }  // namespace
 
 int runHost(int argc, char** argv, ProgramEntry entry) {
+  // First of all: a signal during start-up (the audio system, the window) is a close request, which the
+  // program's first poll point delivers, and never kills the process.
+  installCloseSignals();
   const HostArguments arguments = parseHostArguments(argc, argv);
   if (!arguments.ok) {
     say(arguments.error);
@@ -185,9 +193,13 @@ int runHost(int argc, char** argv, ProgramEntry entry) {
   if (options.keysPath) {
     KeyScriptResult loaded = loadKeyScript(*options.keysPath);
     if (!loaded.ok) {
-      // One "FILE:LINE: what" line per bad line.
-      std::fputs(loaded.error.c_str(), stderr);
-      if (!loaded.error.empty() && loaded.error.back() != '\n') std::fputc('\n', stderr);
+      // One "FILE:LINE: what" line per bad line, each with the program's name before it.
+      std::string_view lines = loaded.error;
+      while (!lines.empty()) {
+        const size_t end = std::min(lines.find('\n'), lines.size());
+        say(lines.substr(0, end));
+        lines.remove_prefix(std::min(end + 1, lines.size()));
+      }
       return badStartStatus;
     }
     script = std::move(loaded.script);
@@ -218,7 +230,7 @@ int runHost(int argc, char** argv, ProgramEntry entry) {
     const int terminal = enterRawTerminal(STDIN_FILENO) ? STDIN_FILENO : -1;
     run.backend = std::make_unique<HeadlessHost>(pc, terminal);
   }
-  // After the backend, so that the run's handlers are the ones in place whatever the backend set up.
+  // Again after the backend, so that the run's handlers are the ones in place whatever its libraries set up.
   installCloseSignals();
   run.link = std::make_unique<RunLink>(pc, *run.backend);
   machine.setHostLink(run.link.get());

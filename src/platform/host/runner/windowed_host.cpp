@@ -21,20 +21,6 @@ bool asksForDevice(const HostOptions& options) {
          options.audioOut.kind == AudioSinkKind::systemDefault;
 }
 
-// Openers that say why there is no device.
-AudioDevices noDevices(const std::string& reason) {
-  AudioDevices devices;
-  devices.openCapture = [reason](const std::string&, std::string& why) -> std::unique_ptr<AudioSource> {
-    why = reason;
-    return nullptr;
-  };
-  devices.openPlayback = [reason](std::string& why) -> std::unique_ptr<AudioSink> {
-    why = reason;
-    return nullptr;
-  };
-  return devices;
-}
-
 }  // namespace
 
 #if defined(ORVANNE_SDL_HOST)
@@ -44,13 +30,10 @@ bool windowedHostBuilt() { return true; }
 WindowedAudio startWindowedAudio(const HostOptions& options) {
   WindowedAudio audio;
   if (!asksForDevice(options)) return audio;
+  // Started also where there is no audio system yet: a sound server may come later.
   std::string reason;
   std::shared_ptr<SdlAudio> system = startSdlAudio(reason);
-  if (!system) {
-    audio.devices = noDevices(reason);
-    return audio;
-  }
-  audio.devices = system->devices();
+  audio.devices = audioDevicesOf(system);
   audio.system = std::move(system);
   return audio;
 }
@@ -65,7 +48,23 @@ std::unique_ptr<HostLink> openWindowedHost(Pc& pc, const HostOptions& options, c
 #else
 
 namespace {
+
 constexpr const char* withoutSdl = "this build has no SDL host";
+
+// Openers that say why there is no device.
+AudioDevices noDevices(const std::string& reason) {
+  AudioDevices devices;
+  devices.openCapture = [reason](const std::string&, std::string& why) -> std::unique_ptr<AudioSource> {
+    why = reason;
+    return nullptr;
+  };
+  devices.openPlayback = [reason](std::string& why) -> std::unique_ptr<AudioSink> {
+    why = reason;
+    return nullptr;
+  };
+  return devices;
+}
+
 }  // namespace
 
 bool windowedHostBuilt() { return false; }

@@ -1,8 +1,8 @@
 #include "platform/host/sdl/sdl_backend.hpp"
 
-#include <cstdio>
-
 #include "data/program_font.hpp"
+#include "platform/host/audio_devices/sdl_capture.hpp"
+#include "platform/host/audio_devices/sdl_playback.hpp"
 #include "platform/host/sdl/sdl_host.hpp"
 #include "platform/pc/pc.hpp"
 #include "platform/video/renderer.hpp"
@@ -14,10 +14,6 @@ namespace {
 // The program's font has 10 rows a glyph.
 constexpr uint8_t programFontHeight = 10;
 
-void toStandardError(std::string_view message) {
-  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
-}
-
 // The driver counts the pointer in the 640x480 pixels of the graphics screen; over the text screen the
 // renderer wants the driver's text coordinates, 8 to a cell (640x200).
 PointerOverlay pointerOverlay(const MouseDriver& mouse, bool graphics) {
@@ -28,15 +24,24 @@ PointerOverlay pointerOverlay(const MouseDriver& mouse, bool graphics) {
 
 }  // namespace
 
-std::shared_ptr<SdlAudio> startSdlAudio(std::string& reason) { return SdlAudio::start(toStandardError, reason); }
+std::shared_ptr<SdlAudio> startSdlAudio(std::string& reason) {
+  return SdlAudio::start(noticeToStandardError, reason);
+}
+
+AudioDevices audioDevicesOf(std::shared_ptr<SdlAudio> audio) {
+  AudioDevices devices;
+  devices.openCapture = [audio](const std::string& name, std::string& reason) -> std::unique_ptr<AudioSource> {
+    return audio->openCapture(name, reason);
+  };
+  devices.openPlayback = [audio](std::string& reason) -> std::unique_ptr<AudioSink> {
+    return audio->openPlayback(reason);
+  };
+  return devices;
+}
 
 bool listSdlAudioDevices(std::string& listing, std::string& reason) {
-  std::string error;
-  std::shared_ptr<SdlAudio> audio = SdlAudio::start(toStandardError, error);
-  if (!audio) {
-    reason = error;
-    return false;
-  }
+  std::shared_ptr<SdlAudio> audio = SdlAudio::start(noticeToStandardError, reason);
+  if (!audio->running()) return false;
   listing = audio->listing();
   return true;
 }

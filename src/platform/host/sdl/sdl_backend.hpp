@@ -6,17 +6,21 @@
 #include <memory>
 #include <string>
 
+#include "platform/host/audio_endpoints.hpp"
 #include "platform/host/host_options.hpp"
-#include "platform/host/sdl/sdl_audio.hpp"
+#include "platform/host/audio_devices/sdl_audio.hpp"
 #include "platform/machine/machine.hpp"
 
 namespace platform {
 
 class Pc;
 
-// Nothing, with the reason, when the host has no audio system SDL can use. Notices about devices that go
-// and come back during the run go to standard error. AudioDevices for openAudioEndpoints: audio->devices().
+// The audio system, also where the host has none SDL can use yet (`reason` says why; its devices are looked
+// for again). Notices about devices that go and come during the run go to standard error.
 std::shared_ptr<SdlAudio> startSdlAudio(std::string& reason);
+
+// Its openers for openAudioEndpoints; they keep the audio system alive.
+AudioDevices audioDevicesOf(std::shared_ptr<SdlAudio> audio);
 
 // The capture and playback devices' names; false with the reason when there is no audio system.
 bool listSdlAudioDevices(std::string& listing, std::string& reason);

@@ -8,7 +8,8 @@
 #include <thread>
 
 #include "platform/bios/mouse_driver.hpp"
-#include "platform/host/sdl/sdl_audio.hpp"
+#include "platform/host/audio_devices/program_notices.hpp"
+#include "platform/host/audio_devices/sdl_audio.hpp"
 #include "platform/host/sdl/sdl_window.hpp"
 
 namespace platform {
@@ -55,6 +56,7 @@ std::unique_ptr<SdlHost> SdlHost::open(std::optional<uint32_t> scale, std::strin
   SDL_SetMainReady();
   // SIGINT and SIGTERM belong to the runner, which turns them into the close request itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  routeLibraryMessages();
   if (noDisplayServer()) {
     notice = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set): running without a window";
     return nullptr;

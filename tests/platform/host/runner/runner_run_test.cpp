@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -119,7 +120,7 @@ TEST_F(RunnerRun, WithoutADisplayServerOrSoundCardOnlyTheHostsOwnNoticesAreSeen)
                            "window\n"),
             std::string::npos)
       << child.err;
-  EXPECT_NE(child.err.find("orvanne: no audio capture device"), std::string::npos) << child.err;
+  EXPECT_NE(child.err.find("orvanne: the default capture device cannot be opened"), std::string::npos) << child.err;
   // Every line is the host's or the probe's own.
   size_t start = 0;
   while (start < child.err.size()) {
@@ -179,10 +180,28 @@ TEST_P(RunnerSignal, OnTheRealClockClosesTheRunInOrder) {
   EXPECT_EQ(child.out, probeScreen(""));
 }
 
-INSTANTIATE_TEST_SUITE_P(CloseSignals, RunnerSignal, ::testing::Values(SIGINT, SIGTERM),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
-                         });
+// A signal that comes before the handlers exist: the child starts with it blocked and gets it at once, so it
+// waits in the mask until the runner unblocks it, which must come after the handlers are in place. The run
+// ends as the close request ends it, at the program's first poll point, every time.
+TEST_P(RunnerSignal, SentAtOnceAfterTheStartIsACloseRequestToo) {
+  e2e::ChildOptions options;
+  options.signal = GetParam();
+  options.blockedSignals = {GetParam()};
+  options.timeout = std::chrono::milliseconds(10000);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const e2e::ChildRun child = run({"--headless", "--clock=real", "--line-in=silence", "--cd=silence",
+                                     "--mic=silence", "--audio-out=none"},
+                                    options);
+    EXPECT_FALSE(child.timedOut) << "attempt " << attempt;
+    EXPECT_FALSE(child.signal.has_value()) << "attempt " << attempt << ": ended by signal " << child.signal.value_or(0);
+    EXPECT_EQ(child.exitStatus, 0) << "attempt " << attempt << ": " << child.err;
+    EXPECT_EQ(child.out, probeScreen("")) << "attempt " << attempt;
+    if (HasFailure()) break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CloseSignals, RunnerSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST_F(RunnerRun, KeysDroppedByAFullBufferAreReported) {
   std::string script;

@@ -1,4 +1,4 @@
-#include "platform/host/sdl/sample_ring.hpp"
+#include "platform/host/audio_devices/sample_ring.hpp"
 
 #include <gtest/gtest.h>
 

@@ -15,10 +15,11 @@
 #include "platform/devices/card_rig.hpp"
 #include "platform/host/audio_endpoints.hpp"
 #include "platform/host/scratch_directory.hpp"
-#include "platform/host/sdl/sdl_audio.hpp"
-#include "platform/host/sdl/sdl_capture.hpp"
+#include "platform/host/audio_devices/sdl_audio.hpp"
+#include "platform/host/audio_devices/sdl_capture.hpp"
+#include "platform/host/sdl/sdl_backend.hpp"
 #include "platform/host/sdl/sdl_host.hpp"
-#include "platform/host/sdl/sdl_playback.hpp"
+#include "platform/host/audio_devices/sdl_playback.hpp"
 #include "platform/host/sdl/sdl_test_environment.hpp"
 #include "platform/pc/pc.hpp"
 
@@ -87,7 +88,7 @@ struct AudioFixture : ::testing::Test {
     testing::useDiskAudio(captureFile, playbackFile, delay);
     std::string reason;
     audio = SdlAudio::start([this](std::string_view message) { notices.emplace_back(message); }, reason);
-    ASSERT_TRUE(audio) << reason;
+    ASSERT_TRUE(audio->running()) << reason;
   }
 };
 
@@ -149,7 +150,7 @@ TEST_F(AudioFixture, AKnownSignalReachesMemoryThroughTheCardAsTheProgramRecords)
     startAudio(file);
     std::string reason;
     std::unique_ptr<AudioSource> line = audio->openCapture("", reason);
-    ASSERT_TRUE(line) << reason;
+    ASSERT_TRUE(reason.empty()) << reason;
     recording = recordThroughTheCard(*line);
     if (recording.dropped == 0) break;
   }
@@ -165,7 +166,7 @@ TEST_F(AudioFixture, TheCardsOutputIsPlayedByThePlaybackDevice) {
   startAudio({});
   std::string reason;
   std::unique_ptr<AudioSink> sink = audio->openPlayback(reason);
-  ASSERT_TRUE(sink) << reason;
+  ASSERT_TRUE(reason.empty()) << reason;
   // The card writes as machine time passes: here a block of 128 samples as each falls due on the real clock.
   std::vector<int16_t> signal = chirp();
   std::vector<int16_t> output(cardSampleRate / 8, 0);
@@ -190,8 +191,8 @@ TEST_F(AudioFixture, ACaptureDeviceThatGoesIsSilenceWithOneNoticeAndIsOpenedWhen
   startAudio(std::vector<int16_t>(3 * cardSampleRate, 1000));
   host->attachAudio(audio);
   std::string reason;
-  std::unique_ptr<SdlCaptureSource> source = SdlCaptureSource::open(audio, "", reason);
-  ASSERT_TRUE(source) << reason;
+  std::unique_ptr<SdlCaptureSource> source = audio->openCapture("", reason);
+  ASSERT_TRUE(reason.empty()) << reason;
   Machine machine{ClockMode::virtualTime};
 
   // Reads as the card makes them; true once the device's samples come through.
@@ -240,7 +241,7 @@ TEST_F(AudioFixture, AProgramThatDoesNotPollLosesTheOldestSamplesCounted) {
   startAudio(std::vector<int16_t>(120 * cardSampleRate, 7), "1");
   std::string reason;
   std::unique_ptr<AudioSource> source = audio->openCapture("", reason);
-  ASSERT_TRUE(source) << reason;
+  ASSERT_TRUE(reason.empty()) << reason;
   std::vector<int16_t> samples(64);
   const auto deadline = Clock::now() + std::chrono::seconds(2);
   do {
@@ -262,12 +263,12 @@ TEST_F(AudioFixture, DevicesAreListedAndAnUnknownNameFallsBackToSilenceWithANoti
   for (const std::string& name : names.playback) EXPECT_NE(listing.find("  " + name + "\n"), std::string::npos);
   // A device named on the command line opens by that name.
   std::string reason;
-  EXPECT_TRUE(audio->openCapture(names.capture.front(), reason)) << reason;
+  EXPECT_TRUE(audio->openCapture(names.capture.front(), reason)->device().isOpen()) << reason;
 
   HostOptions options;
   options.mic = {AudioSourceKind::device, "no such microphone", false};
   options.audioOut = {AudioSinkKind::systemDefault, ""};
-  AudioEndpoints endpoints = openAudioEndpoints(options, audio->devices(), {});
+  AudioEndpoints endpoints = openAudioEndpoints(options, audioDevicesOf(audio), {});
   ASSERT_TRUE(endpoints.ok) << endpoints.error;
   ASSERT_TRUE(endpoints.mic);
   std::vector<int16_t> samples(16, -1);
@@ -280,8 +281,10 @@ TEST_F(AudioFixture, DevicesAreListedAndAnUnknownNameFallsBackToSilenceWithANoti
 TEST(SdlAudioStart, NoAudioSystemIsAReasonNotAFailure) {
   ::setenv("SDL_AUDIODRIVER", "no-such-audio", 1);
   std::string reason;
-  EXPECT_FALSE(SdlAudio::start({}, reason));
+  const std::shared_ptr<SdlAudio> audio = SdlAudio::start({}, reason);
+  EXPECT_FALSE(audio->running());
   EXPECT_FALSE(reason.empty());
+  EXPECT_NE(audio->listing().find(reason), std::string::npos) << audio->listing();
 }
 
 }  // namespace

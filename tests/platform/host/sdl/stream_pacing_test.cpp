@@ -1,4 +1,4 @@
-#include "platform/host/sdl/stream_pacing.hpp"
+#include "platform/host/audio_devices/stream_pacing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,45 +35,67 @@ struct CaptureFixture : ::testing::Test {
   CaptureReader reader{ring, 64, 150};
 };
 
-TEST_F(CaptureFixture, StartsWithSilenceUntilACushionIsThereAndPassesOverWhatCameBefore) {
+TEST_F(CaptureFixture, StartsWithSilenceUntilAReadAndACushionAreThereAndPassesOverWhatCameBefore) {
   EXPECT_TRUE(allSilent(readSome(reader, 20)));
-  device.deliver(40);
-  EXPECT_TRUE(allSilent(readSome(reader, 20)));  // 40 of 64
-  device.deliver(60);                             // 100: the first 36 are older than the cushion
-  const std::vector<int16_t> got = readSome(reader, 64);
-  std::vector<int16_t> expected(64);
-  std::iota(expected.begin(), expected.end(), int16_t{37});
+  device.deliver(70);
+  EXPECT_TRUE(allSilent(readSome(reader, 20)));  // 70 of 20 + 64
+  device.deliver(30);  // 100: the first 16 are older than this read and the cushion after it
+  const std::vector<int16_t> got = readSome(reader, 20);
+  std::vector<int16_t> expected(20);
+  std::iota(expected.begin(), expected.end(), int16_t{17});
   EXPECT_EQ(got, expected);
+  EXPECT_EQ(ring.available(), 64u);
   // Waiting for the device at the start is no loss.
   EXPECT_EQ(reader.dropped(), 0u);
 }
 
 TEST_F(CaptureFixture, AnUnderrunIsSilenceCountedAndWaitsForABiggerCushion) {
-  device.deliver(64);
+  device.deliver(124);
+  readSome(reader, 60);
   readSome(reader, 60);
   const std::vector<int16_t> got = readSome(reader, 10);  // 4 there, 6 missing
-  EXPECT_EQ(got, (std::vector<int16_t>{61, 62, 63, 64, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(got, (std::vector<int16_t>{121, 122, 123, 124, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(reader.dropped(), 6u);
   // Priming again: the cushion is half as big again (96), and the silence meanwhile counts.
   device.deliver(90);
   EXPECT_TRUE(allSilent(readSome(reader, 5)));
   EXPECT_EQ(reader.dropped(), 11u);
-  device.deliver(6);
-  EXPECT_EQ(readSome(reader, 2), (std::vector<int16_t>{65, 66}));
+  device.deliver(8);  // 98: two to read and the cushion
+  EXPECT_EQ(readSome(reader, 2), (std::vector<int16_t>{125, 126}));
   EXPECT_EQ(reader.dropped(), 11u);
 }
 
+// The host's own sizes: a device that delivers 128 samples every 20.8 ms, a card that takes a DMA half of
+// 256 at each of its interrupts. One burst a few milliseconds late (a busy machine, a window drawing) must
+// still find the card's next read served.
+TEST(CaptureReaderPacing, ACardThatTakesAHalfAtATimeRidesOutABurstThatComesLate) {
+  SampleRing ring{16384};
+  CountingDevice device{ring};
+  CaptureReader reader{ring, 256, 1536};
+  // The device's bursts and the card's reads in the order they happen: two bursts for each read, then
+  // once the second burst of a pair after the read it belongs before.
+  for (int half = 0; half < 50; ++half) {
+    device.deliver(128);
+    const bool late = half == 40;
+    if (!late) device.deliver(128);
+    readSome(reader, 256);
+    if (late) device.deliver(128);
+  }
+  EXPECT_EQ(reader.dropped(), 0u);
+  EXPECT_EQ(reader.cushion(), 256u);
+}
+
 TEST_F(CaptureFixture, AnOverrunSkipsTheOldestAndCountsThem) {
-  device.deliver(64);
+  device.deliver(96);
   readSome(reader, 32);
-  device.deliver(1500);  // 32 + 1500 waiting, 1024 kept
+  device.deliver(1500);  // 64 + 1500 waiting, 1024 kept
   const std::vector<int16_t> got = readSome(reader, 3);
-  EXPECT_EQ(got, (std::vector<int16_t>{1564 - 1024 + 1, 1564 - 1024 + 2, 1564 - 1024 + 3}));
-  EXPECT_EQ(reader.dropped(), 1532u - 1024u);
+  EXPECT_EQ(got, (std::vector<int16_t>{1596 - 1024 + 1, 1596 - 1024 + 2, 1596 - 1024 + 3}));
+  EXPECT_EQ(reader.dropped(), 1564u - 1024u);
 }
 
 TEST_F(CaptureFixture, ASurplusThatStaysAWholeWindowIsPassedOver) {
-  device.deliver(64);
+  device.deliver(96);
   readSome(reader, 32);
   // A burst of 200 more than the card takes, once (a stall the device made up for): the latency would stay
   // that much higher for the rest of the run.
@@ -82,17 +104,17 @@ TEST_F(CaptureFixture, ASurplusThatStaysAWholeWindowIsPassedOver) {
     device.deliver(32);
     readSome(reader, 32);
   }
-  // The first window began with 32 waiting; the second never had fewer than 232: cut to half a cushion.
-  EXPECT_EQ(ring.available(), 32u);
+  // The first window never had fewer than 264 after a read: cut to the cushion; the second stays there.
+  EXPECT_EQ(ring.available(), 64u);
   EXPECT_EQ(reader.dropped(), 200u);
   // And the stream goes on without a gap.
   const int16_t next = device.next;
   device.deliver(40);
-  EXPECT_EQ(readSome(reader, 33).back(), next);
+  EXPECT_EQ(readSome(reader, 65).back(), next);
 }
 
 TEST_F(CaptureFixture, ALostDeviceIsUncountedSilenceAndItsReturnPrimesAfresh) {
-  device.deliver(64);
+  device.deliver(74);
   readSome(reader, 10);
   reader.suspend();
   device.deliver(10);  // its last samples before it went
@@ -101,7 +123,7 @@ TEST_F(CaptureFixture, ALostDeviceIsUncountedSilenceAndItsReturnPrimesAfresh) {
   reader.resume();
   EXPECT_TRUE(allSilent(readSome(reader, 5)));
   const int16_t first = device.next;
-  device.deliver(64);
+  device.deliver(65);
   EXPECT_EQ(readSome(reader, 1).front(), first);  // nothing from before the loss
   EXPECT_EQ(reader.dropped(), 0u);
 }

@@ -1,15 +1,19 @@
-#include "platform/host/sdl/stream_pacing.hpp"
+#include "platform/host/audio_devices/stream_pacing.hpp"
 
 #include <algorithm>
 
 namespace platform {
 
-bool CaptureReader::primed() {
+bool CaptureReader::primed(size_t count) {
+  // The cushion is what must remain once this read has taken its samples: a device burst that comes a
+  // little late then finds the next read still served. (A cushion counted before the read would leave
+  // nothing after a read as long as itself, which a card that takes a DMA half at a time, or a window that
+  // was drawing, makes at once.)
   const size_t waiting = ring_.available();
-  if (waiting < cushion_) return false;
+  if (waiting < cushion_ + count) return false;
   if (state_ == State::starting) {
-    // What came before the cushion was captured before the card began to read: it is no loss.
-    ring_.discard(waiting - cushion_);
+    // What came before was captured before the card began to read: it is no loss.
+    ring_.discard(waiting - cushion_ - count);
   }
   state_ = State::streaming;
   lowWater_ = SIZE_MAX;
@@ -18,7 +22,7 @@ bool CaptureReader::primed() {
 }
 
 void CaptureReader::read(int16_t* out, size_t count) {
-  if ((state_ == State::starting || state_ == State::priming) && !primed()) {
+  if ((state_ == State::starting || state_ == State::priming) && !primed(count)) {
     if (state_ == State::priming) dropped_ += count;
     std::fill(out, out + count, int16_t{0});
     return;
@@ -40,8 +44,8 @@ void CaptureReader::read(int16_t* out, size_t count) {
   lowWater_ = std::min(lowWater_, ring_.available());
   windowRead_ += count;
   if (windowRead_ >= surplusWindow) {
-    // Keep half a cushion in reserve below the lowest fill of the window, which covers the jitter seen.
-    if (lowWater_ > cushion_) dropped_ += ring_.discard(lowWater_ - cushion_ / 2);
+    // Down to the cushion at the lowest fill of the window: the jitter seen stays covered.
+    if (lowWater_ > cushion_) dropped_ += ring_.discard(lowWater_ - cushion_);
     lowWater_ = SIZE_MAX;
     windowRead_ = 0;
   }

@@ -1,4 +1,4 @@
-#include "platform/host/sdl/alsa_messages.hpp"
+#include "platform/host/audio_devices/alsa_messages.hpp"
 
 #include <dlfcn.h>
 

@@ -8,14 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/host/sdl/sample_ring.hpp"
+#include "platform/host/audio_devices/sample_ring.hpp"
 
 namespace platform {
 
 // The capture side, on the machine's thread: the card's reads take the device's samples from the ring.
 //
-// At the start the reads give silence until the device has delivered a cushion, and the samples it had
-// delivered before that are passed over (they belong to no machine time). A read that finds too few samples
+// At the start the reads give silence until the device has delivered a read's worth and a cushion besides,
+// and the samples it had delivered before that are passed over (they belong to no machine time). A read that finds too few samples
 // gives silence for the rest and waits for a cushion again (an underrun). Samples the ring had to overwrite
 // (an overrun: the program did not poll for longer than the ring holds) are skipped. So that the latency
 // does not grow when the device's clock runs a little faster than the host's, or after a stall that the
@@ -42,7 +42,7 @@ class CaptureReader {
 
  private:
   enum class State : uint8_t { starting, priming, streaming, suspended };
-  bool primed();
+  bool primed(size_t count);
 
   SampleRing& ring_;
   size_t cushion_;

@@ -1,22 +1,22 @@
-#include "platform/host/sdl/sdl_audio_device.hpp"
+#include "platform/host/audio_devices/sdl_audio_device.hpp"
 
+#include <algorithm>
 #include <utility>
 
-#include "platform/host/sdl/sdl_audio.hpp"
+#include "platform/host/audio_devices/sdl_audio.hpp"
 #include "platform/machine/audio_stream.hpp"
 
 namespace platform {
 
 namespace {
 
-// A lost device is looked for again this often (and at once when SDL reports a device added).
-constexpr std::chrono::milliseconds retryInterval{1000};
-
-bool deviceListed(bool capture, const std::string& name) {
+// Whether SDL lists a device of that name. The default device is never judged by the list: a sound server's
+// default may be a source SDL does not list, and only an attempt tells.
+bool mayBeThere(bool capture, const std::string& name) {
+  if (name.empty()) return true;
   const int count = SDL_GetNumAudioDevices(capture ? 1 : 0);
-  // -1: the driver cannot list its devices; only an attempt tells.
+  // -1: the driver cannot list its devices.
   if (count < 0) return true;
-  if (name.empty()) return count > 0;
   for (int i = 0; i < count; ++i) {
     const char* listed = SDL_GetAudioDeviceName(i, capture ? 1 : 0);
     if (listed != nullptr && name == listed) return true;
@@ -42,8 +42,19 @@ SdlAudioDevice::~SdlAudioDevice() {
   audio_.leave(this);
 }
 
+bool SdlAudioDevice::start(std::string& reason) {
+  if (open(reason)) return true;
+  missing_ = true;
+  scheduleRetry(std::chrono::steady_clock::now());
+  return false;
+}
+
 bool SdlAudioDevice::open(std::string& reason) {
   close();
+  if (!audio_.running()) {
+    reason = audio_.reason();
+    return false;
+  }
   SDL_AudioSpec desired{};
   desired.freq = static_cast<int>(cardSampleRate);
   desired.format = AUDIO_S16SYS;
@@ -62,7 +73,9 @@ bool SdlAudioDevice::open(std::string& reason) {
   }
   id_ = id;
   granted_ = obtained.samples != 0 ? obtained.samples : bufferSamples;
-  lost_ = false;
+  missing_ = false;
+  everOpen_ = true;
+  attempts_ = 0;
   if (onChange_) onChange_(true);
   SDL_PauseAudioDevice(id_, 0);
   return true;
@@ -81,11 +94,18 @@ std::string SdlAudioDevice::description() const {
   return std::string(kind) + " \"" + name_ + "\"";
 }
 
+void SdlAudioDevice::scheduleRetry(TimePoint now) {
+  const auto wait = std::min<std::chrono::seconds>(longestRetry, firstRetry * (1u << std::min(attempts_, 4u)));
+  ++attempts_;
+  nextRetry_ = now + wait;
+}
+
 void SdlAudioDevice::markLost() {
-  if (lost_) return;
+  if (missing_) return;
   close();
-  lost_ = true;
-  nextRetry_ = std::chrono::steady_clock::now() + retryInterval;
+  missing_ = true;
+  attempts_ = 0;
+  scheduleRetry(std::chrono::steady_clock::now());
   if (onChange_) onChange_(false);
   audio_.report(description() + " is gone: " + (capture_ ? "silence" : "the output is not heard") +
                 " until it comes back");
@@ -95,13 +115,13 @@ void SdlAudioDevice::checkStatus() {
   if (id_ != 0 && SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED) markLost();
 }
 
-void SdlAudioDevice::retry(std::chrono::steady_clock::time_point now, bool immediately) {
-  if (!lost_) return;
-  if (!immediately && now < nextRetry_) return;
-  nextRetry_ = now + retryInterval;
-  if (!deviceListed(capture_, name_)) return;
+void SdlAudioDevice::retry(TimePoint now) {
+  if (!missing_) return;
+  scheduleRetry(now);
+  if (!audio_.running() || !mayBeThere(capture_, name_)) return;
+  const bool before = everOpen_;
   std::string reason;
-  if (open(reason)) audio_.report(description() + " is back");
+  if (open(reason)) audio_.report(description() + (before ? " is back" : " is there now"));
 }
 
 }  // namespace platform

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/host/sdl/sample_ring.hpp"
-#include "platform/host/sdl/sdl_audio_device.hpp"
-#include "platform/host/sdl/stream_pacing.hpp"
+#include "platform/host/audio_devices/sample_ring.hpp"
+#include "platform/host/audio_devices/sdl_audio_device.hpp"
+#include "platform/host/audio_devices/stream_pacing.hpp"
 #include "platform/machine/audio_stream.hpp"
 
 namespace platform {
@@ -23,6 +23,7 @@ class SdlPlaybackSink final : public AudioSink {
   static constexpr size_t largestCushion = 1536;                             // 250 ms
   static constexpr size_t longestDelay = 3072;                               // 500 ms
 
+  // Always a sink; `reason` is set when the device is not there now.
   static std::unique_ptr<SdlPlaybackSink> open(std::shared_ptr<SdlAudio> audio, std::string& reason);
   ~SdlPlaybackSink() override;
 

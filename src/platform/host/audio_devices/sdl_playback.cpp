@@ -1,4 +1,4 @@
-#include "platform/host/sdl/sdl_playback.hpp"
+#include "platform/host/audio_devices/sdl_playback.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/host/sdl/sdl_audio.hpp"
+#include "platform/host/audio_devices/sdl_audio.hpp"
 
 namespace platform {
 
@@ -17,7 +17,8 @@ SdlPlaybackSink::SdlPlaybackSink(std::shared_ptr<SdlAudio> audio)
 
 std::unique_ptr<SdlPlaybackSink> SdlPlaybackSink::open(std::shared_ptr<SdlAudio> audio, std::string& reason) {
   std::unique_ptr<SdlPlaybackSink> sink(new SdlPlaybackSink(std::move(audio)));
-  if (!sink->device_.open(reason)) return nullptr;
+  // A device that is not there is looked for again; until then the output is not heard.
+  sink->device_.start(reason);
   return sink;
 }
 
