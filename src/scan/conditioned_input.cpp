@@ -7,35 +7,54 @@
 namespace scan {
 
 using matching::blockSamples;
+using matching::captureRingSamples;
 using matching::historyWords;
 using matching::recordWords;
 
-ConditionedInput conditionInput(std::vector<int16_t> samples) {
-  ConditionedInput input;
-  input.blocks = static_cast<uint32_t>(samples.size() / blockSamples);
-  samples.resize(static_cast<std::size_t>(input.blocks) * blockSamples);
-  input.bits.resize(recordWords * input.blocks + historyWords);
+namespace {
 
+constexpr std::size_t samplesBefore = captureRingSamples - blockSamples;  // 71 blocks
+
+}  // namespace
+
+InputConditioner::InputConditioner() : history_(historyWords), before_(samplesBefore, 0) {
   // Comparison mode fills the whole history with pseudo-random words from the generator's state before the
   // first block enters; those words are what the records hold that no block has reached yet.
   matching::PseudoRandomState random;
-  matching::fillPseudoRandom(std::span<uint16_t>(input.bits).subspan(recordWords * input.blocks), random);
+  matching::fillPseudoRandom(std::span<uint16_t>(history_), random);
+}
 
-  matching::ConditioningState state;
+ConditionedInput InputConditioner::condition(std::span<const int16_t> samples) {
+  const auto count = static_cast<uint32_t>(samples.size() / blockSamples);
+  ConditionedInput input;
+  input.firstBlock = nextBlock_;
+  input.blocks = nextBlock_ + count;
+  input.bits.resize(recordWords * count + historyWords);
+  std::copy(history_.begin(), history_.end(), input.bits.begin() + static_cast<std::ptrdiff_t>(recordWords * count));
+  input.corrected.resize(samplesBefore + static_cast<std::size_t>(count) * blockSamples);
+  std::copy(before_.begin(), before_.end(), input.corrected.begin());
+
   std::array<int16_t, blockSamples> block{};
   matching::BlockBits blockBits{};
-  for (uint32_t b = 0; b < input.blocks; ++b) {
-    int16_t* raw = samples.data() + static_cast<std::size_t>(b) * blockSamples;
-    std::copy_n(raw, blockSamples, block.begin());
-    const uint16_t at = state.captureRing.ringPosition;
-    matching::conditionBlock(block, state, blockBits);
+  for (uint32_t b = 0; b < count; ++b) {
+    std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(b) * blockSamples, blockSamples, block.begin());
+    const uint16_t at = state_.captureRing.ringPosition;
+    matching::conditionBlock(block, state_, blockBits);
     // What the ring received: the corrected samples before smoothing.
-    std::copy_n(state.captureRing.samples.begin() + at, blockSamples, raw);
+    std::copy_n(state_.captureRing.samples.begin() + at, blockSamples,
+                input.corrected.begin() + static_cast<std::ptrdiff_t>(samplesBefore + std::size_t{b} * blockSamples));
     std::copy(blockBits.begin(), blockBits.end(),
-              input.bits.begin() + static_cast<std::ptrdiff_t>(recordWords * (input.blocks - 1 - b)));
+              input.bits.begin() + static_cast<std::ptrdiff_t>(recordWords * (count - 1 - b)));
   }
-  input.corrected = std::move(samples);
+  nextBlock_ = input.blocks;
+  std::copy_n(input.bits.begin(), historyWords, history_.begin());
+  std::copy(input.corrected.end() - static_cast<std::ptrdiff_t>(samplesBefore), input.corrected.end(), before_.begin());
   return input;
+}
+
+ConditionedInput conditionInput(std::span<const int16_t> samples) {
+  InputConditioner conditioner;
+  return conditioner.condition(samples.first(samples.size() / blockSamples * blockSamples));
 }
 
 std::span<const uint16_t, recordWords> blockBitsOf(const ConditionedInput& input, uint32_t block) {
@@ -48,12 +67,10 @@ std::span<const uint16_t, historyWords> historyBefore(const ConditionedInput& in
                                                  historyWords);
 }
 
-std::array<int16_t, matching::captureRingSamples> ringAfter(const ConditionedInput& input, uint32_t block) {
-  std::array<int16_t, matching::captureRingSamples> ring{};
-  const int64_t end = (static_cast<int64_t>(block) + 1) * blockSamples;
-  const int64_t start = end - static_cast<int64_t>(ring.size());
-  const int64_t from = std::max<int64_t>(start, 0);
-  std::copy(input.corrected.begin() + from, input.corrected.begin() + end, ring.begin() + (from - start));
+std::array<int16_t, captureRingSamples> ringAfter(const ConditionedInput& input, uint32_t block) {
+  std::array<int16_t, captureRingSamples> ring{};
+  const auto from = static_cast<std::ptrdiff_t>(static_cast<std::size_t>(block - input.firstBlock) * blockSamples);
+  std::copy_n(input.corrected.begin() + from, captureRingSamples, ring.begin());
   return ring;
 }
 

@@ -4,9 +4,13 @@
 // with the pseudo-random words first. Conditioning carries state from block to block, so it runs once, in
 // order; everything after it can work on any block independently.
 //
+// A long recording is conditioned a window of blocks at a time, each window carrying what the correlation and
+// the check files need of the time before it: the 72 records of history and the 71 blocks of corrected samples.
+//
 // The slope bits are kept as one string, newest block first: block b's 16 words, then block b - 1's, and so
-// on down to block 0, then the 72 records of pseudo-random words. So the string that the correlation of block b
-// sees (BlockBits followed by the history) is simply this string from block b's words on.
+// on down to the window's first block, then the 72 records before it (earlier blocks, or the pseudo-random
+// words that no block has reached yet). So the string that the correlation of block b sees (BlockBits
+// followed by the history) is simply this string from block b's words on.
 
 #include <array>
 #include <cstdint>
@@ -19,13 +23,28 @@
 namespace scan {
 
 struct ConditionedInput {
-  uint32_t blocks = 0;                // whole blocks of 256 samples; a shorter rest is never compared
-  std::vector<uint16_t> bits;         // 16 * blocks words, then the 1152 pseudo-random words
-  std::vector<int16_t> corrected;     // 256 * blocks samples as the capture ring receives them
+  uint32_t firstBlock = 0;         // the window's first block in the recording
+  uint32_t blocks = 0;             // the window's end: it holds blocks firstBlock .. blocks - 1
+  std::vector<uint16_t> bits;      // 16 words per block of the window, then the 1152 words before it
+  std::vector<int16_t> corrected;  // blocks firstBlock - 71 .. blocks - 1 as the capture ring receives them
 };
 
-// Takes the recording's samples (6144 Hz, mono) and keeps them, corrected, in `corrected`.
-ConditionedInput conditionInput(std::vector<int16_t> samples);
+// Conditions a recording window after window, each taking on from the states the previous one left.
+class InputConditioner {
+ public:
+  InputConditioner();
+  // The next window: `samples` are whole blocks (256 samples each) of the recording, following the last.
+  ConditionedInput condition(std::span<const int16_t> samples);
+
+ private:
+  matching::ConditioningState state_;
+  uint32_t nextBlock_ = 0;
+  std::vector<uint16_t> history_;  // the 1152 words before the next window, newest first
+  std::vector<int16_t> before_;    // the 71 blocks of corrected samples before it (zeros before the start)
+};
+
+// A whole recording (6144 Hz, mono) as one window; a rest shorter than a block is never compared.
+ConditionedInput conditionInput(std::span<const int16_t> samples);
 
 // Block b's BlockBits: word j is group 15 - j of the block, newest sample in bit 0.
 std::span<const uint16_t, matching::recordWords> blockBitsOf(const ConditionedInput& input, uint32_t block);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "matching/conditioning.hpp"
 #include "matching/correlation.hpp"
@@ -131,6 +132,7 @@ PatternSet loadPatternSet(const std::string& directory, const std::vector<uint8_
       continue;
     }
     storage::decodeSamples(bytes.subspan(storage::patternFirstSample * 2, storage::wavDataSize), samples);
+    std::vector<int16_t> recorded(samples.begin(), samples.end());  // the preparation works in place
     const matching::PreparationResult result =
         matching::preparePatternSamples(samples, preparation.conditioning, *preparation.correlation, 0);
     if (!result.accepted) {
@@ -143,6 +145,7 @@ PatternSet loadPatternSet(const std::string& directory, const std::vector<uint8_
     pattern.remark = std::move(remark);
     pattern.remarkBytes = std::move(remarkBytes);
     pattern.created = std::move(created);
+    pattern.samples = std::move(recorded);
     pattern.mask = preparation.correlation->masks[0];
     pattern.balanceCount = result.balanceCount;
     set.patterns.push_back(std::move(pattern));

@@ -18,6 +18,7 @@ struct ScanPattern {
   std::string remark;                  // UTF-8
   std::vector<uint8_t> remarkBytes;    // the remark as the file holds it, CP866, remarkLength bytes
   std::string created;                 // the creation stamp, UTF-8, trailing blanks cut
+  std::vector<int16_t> samples;        // the file's 18432 samples as recorded, for the spectral detector
   matching::PatternMask mask{};
   uint16_t balanceCount = 0;
 };

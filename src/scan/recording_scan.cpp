@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "scan/coincidence_actions.hpp"
 #include "scan/coincidence_search.hpp"
 #include "scan/conditioned_input.hpp"
 #include "scan/levels_csv.hpp"
 #include "scan/scan_timing.hpp"
+#include "scan/text_formats.hpp"
 
 namespace scan {
 
@@ -17,59 +19,118 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The recording is compared a window of blocks at a time, so that with --first an early coincidence spares
-// the rest.
+// The recording is conditioned and compared a window of blocks at a time (5.7 minutes, 4 MB of samples):
+// long enough to keep every core busy, and with --first an early coincidence spares the rest.
 constexpr uint32_t windowBlocks = 8192;
+constexpr std::size_t windowSamples = std::size_t{windowBlocks} * matching::blockSamples;
+
+// The sound of one recording as it arrives from the decoder, handed on in windows of whole blocks.
+class SoundWindows {
+ public:
+  SoundWindows(platform::SoundFileDecoder& decoder, std::size_t index) : decoder_(decoder), index_(index) {}
+
+  // The next window's samples (whole blocks; empty at the end or on a failure), waiting for the decoder with
+  // `waiting` called now and then.
+  std::span<const int16_t> next(const platform::SoundFileDecoder::Waiting& waiting) {
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(handed_));
+    while (pending_.size() < windowSamples && !ended_) {
+      const Clock::time_point start = Clock::now();
+      const platform::Delivery delivery = decoder_.next(index_, piece_, error_, waiting);
+      waited_ += secondsSince(start);
+      if (delivery == platform::Delivery::samples) {
+        pending_.insert(pending_.end(), piece_.begin(), piece_.end());
+      } else {
+        ended_ = true;
+        failed_ = delivery == platform::Delivery::failed;
+      }
+    }
+    const std::size_t whole = std::min(pending_.size(), windowSamples) / matching::blockSamples;
+    handed_ = whole * matching::blockSamples;
+    return std::span<const int16_t>(pending_).first(handed_);
+  }
+
+  bool failed() const { return failed_; }
+  const std::string& error() const { return error_; }
+  double waited() const { return waited_; }
+
+ private:
+  platform::SoundFileDecoder& decoder_;
+  std::size_t index_;
+  std::vector<int16_t> pending_;
+  std::vector<int16_t> piece_;
+  std::size_t handed_ = 0;
+  bool ended_ = false;
+  bool failed_ = false;
+  std::string error_;
+  double waited_ = 0.0;
+};
 
 }  // namespace
 
-RecordingOutcome scanRecording(ScanContext& context, const std::string& file, const std::string& stem,
-                               const std::string& label, DecodeAhead& decoding) {
+RecordingOutcome scanRecording(ScanContext& context, platform::SoundFileDecoder& decoder, std::size_t index,
+                               const std::string& stem, const std::string& label) {
   const Clock::time_point start = Clock::now();
+  const ScanOptions& options = context.options;
+  const std::string& file = options.files[index];
   restartProgress(context.progress);
-  DecodedFile decoded = decoding.take([&] { showProgressText(context.progress, label + " decoding"); });
-  RecordingTimes times;
-  times.decoding = decoded.seconds;
-  if (!decoded.sound.ok) {
+  platform::SoundFileFacts facts;
+  std::string error;
+  if (!decoder.open(index, facts, error, [&] { showProgressText(context.progress, label + " opening"); })) {
     clearProgress(context.progress);
-    std::fprintf(context.err, "orvanne-scan: %s; skipped\n", decoded.sound.error.c_str());
+    std::fprintf(context.err, "orvanne-scan: %s; skipped\n", error.c_str());
     return {false, 0};
   }
-  const Clock::time_point conditionStart = Clock::now();
-  const ConditionedInput input = conditionInput(std::move(decoded.sound.samples));
-  times.conditioning = secondsSince(conditionStart);
+  // The header's length, where it tells one, makes the progress a fraction; it decides nothing else.
+  const double expectedBlocks = facts.announcedSamples > 0 ? static_cast<double>(facts.announcedSamples) / 256 : 0;
+  uint32_t scanned = 0;
+  const auto showDone = [&](double blocks, const char* doing) {
+    if (expectedBlocks > 0) {
+      showProgress(context.progress, label + doing, blocks / expectedBlocks);
+    } else {
+      showProgressText(context.progress, label + doing + " " + std::to_string(static_cast<uint64_t>(blocks / 24)) + " s");
+    }
+  };
 
-  const ScanOptions& options = context.options;
-  const bool plotting = context.outputs.plot != nullptr;
-  if (plotting) context.plot.startRecording(file, static_cast<uint16_t>(context.set.patterns.size()));
+  SoundWindows sound(decoder, index);
+  InputConditioner conditioner;
   CoincidenceSearch search(context.engine, options.threshold, options.first);
+  RecordingTimes times;
+  if (context.outputs.plot) context.plot.startRecording(file, static_cast<uint16_t>(context.set.patterns.size()));
   int firstPattern = 0;
-  for (uint32_t scanned = 0; scanned < input.blocks && !search.finished();) {
-    const uint32_t count = std::min(windowBlocks, input.blocks - scanned);
-    const auto report = [&](double done) {
-      showProgress(context.progress, label,
-                   (static_cast<double>(scanned) + done * count) / static_cast<double>(input.blocks));
-    };
-    const WindowLevels window =
-        search.scan(input, scanned, count, context.progress.enabled ? ProgressReport(report) : ProgressReport());
+  while (!search.finished()) {
+    const std::span<const int16_t> samples = sound.next([&] { showDone(scanned, " decoding"); });
+    if (samples.empty()) break;
+    const Clock::time_point conditionStart = Clock::now();
+    const ConditionedInput input = conditioner.condition(samples);
+    times.conditioning += secondsSince(conditionStart);
+    const uint32_t count = input.blocks - input.firstBlock;
+    const auto report = [&](double done) { showDone(scanned + done * count, ""); };
+    const WindowLevels window = search.scan(input, input.firstBlock, count,
+                                            context.progress.enabled ? ProgressReport(report) : ProgressReport());
     actOnCoincidences(context, file, stem, input, window.found);
     if (context.outputs.levels &&
         !writeLevelsCsvRows(context.outputs.levels.get(), file, window.levels, window.levels.blocks)) {
       context.levelsFailed = true;
     }
-    if (plotting) context.plot.add(window.levels, window.found);
+    if (context.outputs.plot) context.plot.add(window.levels, window.found);
     if (search.finished()) firstPattern = context.set.patterns[window.found.front().channel].number;
     scanned += window.levels.blocks;
   }
   clearProgress(context.progress);
   context.report.flush();
+  if (sound.failed()) {
+    std::fprintf(context.err, "orvanne-scan: %s; %s\n", sound.error().c_str(),
+                 scanned == 0 ? "skipped" : ("skipped from " + blockEndTime(scanned - 1) + " s on").c_str());
+  }
+  times.soundSeconds = scanned / 24.0;
+  times.decoding = decoder.seconds(index);
+  times.waitedForSound = sound.waited();
   times.correlation = search.correlationSeconds();
-  times.soundSeconds = input.blocks / 24.0;
-  times.wall = secondsSince(start) + times.decoding;
+  times.wall = secondsSince(start);
   if (options.timing) {
     printRecordingTiming(context.err, file, times, context.engine.method, search.largestRoundingDistance());
   }
-  return {true, firstPattern};
+  return {!sound.failed(), firstPattern};
 }
 
 }  // namespace scan

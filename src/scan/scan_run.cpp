@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/decode_ahead.hpp"
+#include "platform/host/sound_file_decoder.hpp"
 #include "scan/levels_csv.hpp"
 #include "scan/recording_scan.hpp"
 #include "scan/scan_context.hpp"
@@ -116,13 +116,15 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
   report.header();
 
   const std::vector<std::string> stems = checkFileStems(options.files);
-  // With --first the scan may end early, and decoding ahead would be wasted (and waited for).
-  DecodeAhead decoding(options.files, options.first ? 1 : std::clamp(engine.threads, 1u, 8u));
+  // The decoding shares the cores with the correlation: it runs ahead while a window is compared.
+  platform::DecoderSettings decoding;
+  decoding.threads = engine.threads;
+  platform::SoundFileDecoder decoder(options.files, decoding);
   int firstPattern = 0;
   bool unreadable = false;
   for (std::size_t f = 0; f < options.files.size() && firstPattern == 0 && !report.failed(); ++f) {
-    const RecordingOutcome outcome = scanRecording(context, options.files[f], stems[f],
-                                                   progressLabel(f, options.files.size(), options.files[f]), decoding);
+    const RecordingOutcome outcome =
+        scanRecording(context, decoder, f, stems[f], progressLabel(f, options.files.size(), options.files[f]));
     unreadable = unreadable || !outcome.readable;
     firstPattern = outcome.firstPattern;
   }

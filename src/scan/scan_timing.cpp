@@ -19,10 +19,10 @@ void printPreparationTiming(std::FILE* err, std::size_t patterns, double seconds
 void printRecordingTiming(std::FILE* err, const std::string& file, const RecordingTimes& times,
                           CorrelationMethod method, double largestRoundingDistance) {
   std::fprintf(err,
-               "orvanne-scan: %s: %.1f s of sound; decoding %.3f s, conditioning %.3f s, correlation %.3f s "
-               "(%.0f times real time)\n",
-               file.c_str(), times.soundSeconds, times.decoding, times.conditioning, times.correlation,
-               times.wall > 0 ? times.soundSeconds / times.wall : 0.0);
+               "orvanne-scan: %s: %.1f s of sound in %.3f s (%.0f times real time); decoding %.3f s on its "
+               "threads (waited for %.3f s), conditioning %.3f s, correlation %.3f s\n",
+               file.c_str(), times.soundSeconds, times.wall, times.wall > 0 ? times.soundSeconds / times.wall : 0.0,
+               times.decoding, times.waitedForSound, times.conditioning, times.correlation);
   if (method == CorrelationMethod::fft) {
     std::fprintf(err, "orvanne-scan: %s: largest rounding distance %.1e\n", file.c_str(), largestRoundingDistance);
   }

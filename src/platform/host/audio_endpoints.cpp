@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/host/audio_sources.hpp"
-#include "platform/host/sound_file.hpp"
 
 namespace platform {
 
@@ -36,21 +35,15 @@ std::string silentDeviceNotice(const SilentDevice& silent) {
 
 }  // namespace
 
-MadeSource makeAudioSource(const AudioSourceChoice& choice, const AudioDevices& devices) {
+MadeSource makeAudioSource(const AudioSourceChoice& choice, const AudioDevices& devices, HostReport report) {
   MadeSource made;
   switch (choice.kind) {
     case AudioSourceKind::silence:
       made.source = std::make_unique<SilenceSource>();
       break;
-    case AudioSourceKind::file: {
-      DecodedSound sound = decodeSoundFile(choice.name);
-      if (!sound.ok) {
-        made.error = std::move(sound.error);
-        break;
-      }
-      made.source = std::make_unique<SampleSource>(std::move(sound.samples), choice.loop);
+    case AudioSourceKind::file:
+      made.source = SoundFileSource::open(choice.name, choice.loop, std::move(report), made.error);
       break;
-    }
     case AudioSourceKind::systemDefault:
     case AudioSourceKind::device: {
       std::string reason;
@@ -106,7 +99,7 @@ AudioEndpoints openAudioEndpoints(const HostOptions& options, const AudioDevices
 
   std::vector<SilentDevice> silent;
   for (const Input& input : inputs) {
-    MadeSource made = makeAudioSource(input.choice, devices);
+    MadeSource made = makeAudioSource(input.choice, devices, report);
     if (!made.error.empty()) {
       endpoints.error = std::move(made.error);
       return endpoints;

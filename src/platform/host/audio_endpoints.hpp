@@ -32,7 +32,8 @@ struct MadeSource {
   bool awaited = false;                 // with fallbackReason: the source hears the device when it comes
 };
 
-MadeSource makeAudioSource(const AudioSourceChoice& choice, const AudioDevices& devices);
+// `report` receives a file input's messages during the run (a file damaged on the way) and at its opening.
+MadeSource makeAudioSource(const AudioSourceChoice& choice, const AudioDevices& devices, HostReport report);
 
 struct MadeSink {
   std::unique_ptr<AudioSink> sink;

@@ -1,9 +1,23 @@
 #include "platform/host/audio_sources.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace platform {
+
+namespace {
+
+// A file's sound is decoded a few pieces (of 16 s) ahead of the machine, on two threads so that a piece is
+// always on its way while the machine plays the last.
+std::unique_ptr<SoundFileDecoder> makeDecoder(const std::string& path) {
+  DecoderSettings settings;
+  settings.threads = 2;
+  settings.aheadBytes = std::size_t{1} << 20;
+  return std::make_unique<SoundFileDecoder>(std::vector<std::string>{path}, settings);
+}
+
+}  // namespace
 
 void SilenceSource::read(int16_t* out, size_t count) { std::fill_n(out, count, int16_t{0}); }
 
@@ -21,6 +35,65 @@ void SampleSource::read(int16_t* out, size_t count) {
     }
     const size_t piece = std::min(count, samples_.size() - position_);
     std::copy_n(samples_.data() + position_, piece, out);
+    position_ += piece;
+    out += piece;
+    count -= piece;
+  }
+}
+
+std::unique_ptr<SoundFileSource> SoundFileSource::open(const std::string& path, bool loop, HostReport report,
+                                                       std::string& error) {
+  std::unique_ptr<SoundFileDecoder> decoder = makeDecoder(path);
+  const auto start = std::chrono::steady_clock::now();
+  bool told = false;
+  SoundFileFacts facts;
+  const bool opened = decoder->open(0, facts, error, [&] {
+    if (told || std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) return;
+    told = true;
+    if (report) report("opening the sound file " + path + " takes long (a slow disk?); the run starts once it is open");
+  });
+  if (!opened) return nullptr;
+  return std::unique_ptr<SoundFileSource>(new SoundFileSource(path, loop, std::move(report), std::move(decoder)));
+}
+
+SoundFileSource::SoundFileSource(std::string path, bool loop, HostReport report,
+                                 std::unique_ptr<SoundFileDecoder> decoder)
+    : path_(std::move(path)), loop_(loop), report_(std::move(report)), decoder_(std::move(decoder)) {}
+
+bool SoundFileSource::refill() {
+  std::string error;
+  for (int pass = 0; pass < 2; ++pass) {
+    const Delivery delivery = decoder_->next(0, piece_, error);
+    position_ = 0;
+    if (delivery == Delivery::samples) {
+      heardAny_ = true;
+      return true;
+    }
+    if (delivery == Delivery::failed) {
+      if (report_) report_(error + "; the input is silent from here on");
+      return false;
+    }
+    // The end: looped, the file starts again from its first sample.
+    if (!loop_ || !heardAny_) return false;
+    decoder_ = makeDecoder(path_);
+    SoundFileFacts facts;
+    if (!decoder_->open(0, facts, error)) {
+      if (report_) report_(error + "; the input is silent from here on");
+      return false;
+    }
+  }
+  return false;
+}
+
+void SoundFileSource::read(int16_t* out, size_t count) {
+  while (count > 0) {
+    if (!silent_ && position_ == piece_.size()) silent_ = !refill();
+    if (silent_) {
+      std::fill_n(out, count, int16_t{0});
+      return;
+    }
+    const size_t piece = std::min(count, piece_.size() - position_);
+    std::copy_n(piece_.data() + position_, piece, out);
     position_ += piece;
     out += piece;
     count -= piece;

@@ -5,8 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/host/sound_file_decoder.hpp"
+#include "platform/host/wav_sink.hpp"
 #include "platform/machine/audio_stream.hpp"
 
 namespace platform {
@@ -16,9 +20,9 @@ class SilenceSource final : public AudioSource {
   void read(int16_t* out, size_t count) override;
 };
 
+// Samples in memory, as decodeSoundFile gives them.
 class SampleSource final : public AudioSource {
  public:
-  // `samples` at 6144 Hz, as decodeSoundFile gives them.
   SampleSource(std::vector<int16_t> samples, bool loop);
   void read(int16_t* out, size_t count) override;
 
@@ -26,6 +30,32 @@ class SampleSource final : public AudioSource {
   std::vector<int16_t> samples_;
   bool loop_;
   size_t position_ = 0;
+};
+
+// A sound file of any length, decoded as it plays: a few pieces ahead of the machine, so that the run starts
+// at once and holds a few seconds of the file, never the whole. A read waits for the decoder (far faster than
+// real time), so on the virtual clock the machine hears exactly the file's samples however fast it runs.
+// A file that turns out damaged on the way is silence from there, with one message.
+class SoundFileSource final : public AudioSource {
+ public:
+  // Opens the file, with a message through `report` when that takes more than a second (a slow disk, a
+  // network share); nothing, with the reason in `error`, when it cannot be read.
+  static std::unique_ptr<SoundFileSource> open(const std::string& path, bool loop, HostReport report,
+                                               std::string& error);
+  void read(int16_t* out, size_t count) override;
+
+ private:
+  SoundFileSource(std::string path, bool loop, HostReport report, std::unique_ptr<SoundFileDecoder> decoder);
+  bool refill();
+
+  std::string path_;
+  bool loop_;
+  HostReport report_;
+  std::unique_ptr<SoundFileDecoder> decoder_;
+  std::vector<int16_t> piece_;
+  size_t position_ = 0;
+  bool heardAny_ = false;  // an empty file has nothing to repeat
+  bool silent_ = false;    // past the end (not looped) or past a damage
 };
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 #pragma once
 // Sound files as the card's inputs hear them: any file libsndfile reads (WAV, FLAC, Ogg Vorbis and Opus,
 // AIFF, ...), at any rate and channel count, becomes 16-bit mono samples at the card's 6144 Hz. The
-// channels are averaged, the rate is changed with a band-limited sinc resampler, and the result is rounded
+// channels are averaged, the rate is changed by libsoxr's band-limited converter, and the result is rounded
 // and clipped to 16 bits. A file that already is 16-bit PCM mono at 6144 Hz is taken sample for sample.
+// The program's inputs and the scanner stream a file of any length through SoundFileDecoder
+// (sound_file_decoder.hpp); here the whole of a file at once, for what needs it in memory.
 //
 // Also the other way, for tools and tests that need sound files: writing one in a chosen format.
 
@@ -22,14 +24,14 @@ struct DecodedSound {
   std::string error;             // names the file and the decoder's reason
 };
 
-// The longest sound an input takes: 12 hours at 6144 Hz, 531 MB of samples. A few kilobytes of FLAC hold hours
-// of silence, and a file at 24 Hz comes out 256 times as long as it is: without a limit a small file could make
-// the decoder take gigabytes.
+// The longest sound decodeSoundFile holds: 12 hours at 6144 Hz, 531 MB of samples. A few kilobytes of FLAC
+// hold hours of silence, and a file at 24 Hz comes out 256 times as long as it is: without a limit a small
+// file could make it take gigabytes.
 constexpr size_t longestDecodedSound = size_t{12} * 3600 * 6144;
 
-// The whole file at once (an hour is 44 MB of samples). The length is the file's duration in samples of
-// 6144 Hz, rounded to the nearest sample. A file longer than `longest` of them is refused: at once when its
-// header tells its length, else as soon as the decoder has gone past it.
+// The whole file at once, the same samples as the decoder streams. The length is the file's duration in
+// samples of 6144 Hz, rounded to the nearest sample. A file longer than `longest` of them is refused: at once
+// when its header tells its length, else as soon as the decoding has gone past it.
 DecodedSound decodeSoundFile(const std::string& path, size_t longest = longestDecodedSound);
 
 enum class SoundFileType : uint8_t { wavPcm16, wavPcm24, wavFloat, flacPcm16, oggVorbis, oggOpus };

@@ -4,7 +4,9 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -82,6 +84,51 @@ TEST_F(AudioEndpointsTest, FileSourceStartsAtMachineTimeZero) {
   EXPECT_TRUE(std::equal(samples.begin(), samples.end(), heard.begin()));
   EXPECT_TRUE(std::equal(heard.begin() + 1000, heard.end(), samples.begin()));
   EXPECT_EQ(readFrom(*endpoints.lineIn, 4), (std::vector<int16_t>{0, 0, 0, 0}));
+}
+
+// A file longer than a piece, converted: the input plays what the whole file decodes to, sample for sample,
+// then silence, or looped the same again; a damaged one plays the pieces (of 16 s) before the damage, says so
+// once and is silent from there.
+TEST_F(AudioEndpointsTest, FileSourcesPlayTheFileAsItDecodes) {
+  const std::string path = directory.file("long.flac");
+  std::vector<int16_t> frames(44100 * 2 * 40);
+  for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>((i * 7919) % 20000 - 10000);
+  ASSERT_EQ(writeSoundFile(path, SoundFileType::flacPcm16, 44100, 2, frames), "");
+  const DecodedSound whole = decodeSoundFile(path);
+  ASSERT_TRUE(whole.ok) << whole.error;
+  for (const bool loop : {false, true}) {
+    std::string error;
+    const std::unique_ptr<SoundFileSource> source = SoundFileSource::open(path, loop, collect(), error);
+    ASSERT_TRUE(source) << error;
+    std::vector<int16_t> expected = whole.samples;
+    expected.insert(expected.end(), loop ? whole.samples.begin() : expected.end(),
+                    loop ? whole.samples.begin() + 1000 : expected.end());
+    if (!loop) expected.resize(whole.samples.size() + 1000, 0);
+    std::vector<int16_t> heard;
+    for (size_t got = 0; got < expected.size(); got += 777) {
+      const std::vector<int16_t> part = readFrom(*source, std::min<size_t>(777, expected.size() - got));
+      heard.insert(heard.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(heard, expected) << (loop ? "looped" : "once");
+  }
+  EXPECT_TRUE(reports.empty());
+
+  const auto size = std::filesystem::file_size(path);
+  {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(size / 2));
+    const std::string junk(static_cast<size_t>(size / 4), '\x55');
+    file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  std::string error;
+  const std::unique_ptr<SoundFileSource> damaged = SoundFileSource::open(path, true, collect(), error);
+  ASSERT_TRUE(damaged) << error;
+  const std::vector<int16_t> heard = readFrom(*damaged, whole.samples.size() + 5000);
+  EXPECT_TRUE(std::equal(heard.begin(), heard.begin() + 16 * cardSampleRate, whole.samples.begin()));
+  EXPECT_TRUE(std::all_of(heard.end() - 5000, heard.end(), [](int16_t s) { return s == 0; }));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("cannot decode the sound file " + path), std::string::npos) << reports[0];
+  EXPECT_NE(reports[0].find("the input is silent from here on"), std::string::npos) << reports[0];
 }
 
 TEST_F(AudioEndpointsTest, AnUnreadableFileStopsTheRunBeforeItStarts) {

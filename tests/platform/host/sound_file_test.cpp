@@ -132,19 +132,37 @@ INSTANTIATE_TEST_SUITE_P(
              std::to_string(info.param.channels);
     });
 
-// A tone above what 6144 Hz can carry must not fold back into the band the card hears.
+// A tone above what 6144 Hz can carry must not fold back into the band the card hears: from 3072 Hz up the
+// converter takes a full-scale tone more than 130 dB down, so nothing of it survives the rounding to 16 bits;
+// below 2800 Hz it passes unchanged. (Away from the first and last 50 ms, where the tone starts and stops.)
 TEST_F(SoundFileTest, ResamplerRemovesWhatTheCardRateCannotCarry) {
-  const uint32_t rate = 44100;
-  const std::string path = directory.file("high.wav");
-  ASSERT_EQ(writeSoundFile(path, SoundFileType::wavFloat, rate, 1, sineFrames(rate, 1, 5000.0, rate)), "");
-  const DecodedSound sound = decodeSoundFile(path);
-  ASSERT_TRUE(sound.ok) << sound.error;
-  double energy = 0;
-  for (size_t k = cardSampleRate / 20; k + cardSampleRate / 20 < sound.samples.size(); ++k) {
-    energy += static_cast<double>(sound.samples[k]) * sound.samples[k];
+  const size_t margin = cardSampleRate / 20;
+  for (const uint32_t rate : {8000u, 44100u, 96000u}) {
+    for (const double frequency : {2700.0, 3072.0, 3100.0, 3500.0, 5000.0, 12000.0, 20000.0, 40000.0}) {
+      if (frequency >= rate / 2.0) continue;
+      SCOPED_TRACE(std::to_string(rate) + " Hz, a tone of " + std::to_string(frequency) + " Hz");
+      const std::string path = directory.file("tone.wav");
+      std::vector<float> tone(rate);
+      for (size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = static_cast<float>(0.9 * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate));
+      }
+      ASSERT_EQ(writeSoundFile(path, SoundFileType::wavFloat, rate, 1, tone), "");
+      const DecodedSound sound = decodeSoundFile(path);
+      ASSERT_TRUE(sound.ok) << sound.error;
+      double energy = 0;
+      int loudest = 0;
+      for (size_t k = margin; k + margin < sound.samples.size(); ++k) {
+        energy += static_cast<double>(sound.samples[k]) * sound.samples[k];
+        loudest = std::max(loudest, std::abs(static_cast<int>(sound.samples[k])));
+      }
+      if (frequency < 2800.0) {
+        const double rms = std::sqrt(energy / static_cast<double>(sound.samples.size() - 2 * margin));
+        EXPECT_NEAR(rms, 0.9 * 32768.0 / std::sqrt(2.0), 0.9 * 32768.0 * 0.005);  // within 0.05 dB
+      } else {
+        EXPECT_EQ(loudest, 0);
+      }
+    }
   }
-  const double rms = std::sqrt(energy / static_cast<double>(sound.samples.size()));
-  EXPECT_LT(rms, 0.5 * 32768.0 * 0.01);  // at least 40 dB down
 }
 
 TEST_F(SoundFileTest, AnEmptyFileIsNoSamples) {

@@ -1,0 +1,86 @@
+#include "detector/noise_floor.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace detector {
+
+namespace {
+
+constexpr float gateDb = 6.0f;
+constexpr float noiseFollow = 0.05f;       // per frame: about a second to follow the room's noise
+constexpr float fallFollow = 0.3f;         // per frame below the floor: a door closing, a fan stopping
+constexpr float riseDbPerFrame = 0.04f;    // about 1 dB a second under sound
+constexpr int neighbourBands = 3;
+
+BandLevels makeMargins() {
+  BandLevels margins{};
+  const BandLayout& layout = bandLayout();
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    const int bins = layout.last[b] - layout.first[b] + 1;
+    margins[b] = std::max(3.0f, 2.0f * 5.6f / std::sqrt(static_cast<float>(bins)));
+  }
+  return margins;
+}
+
+}  // namespace
+
+const BandLevels& bandMargins() {
+  static const BandLevels margins = makeMargins();
+  return margins;
+}
+
+BandLevels featuresAbove(const BandLevels& levels, const BandLevels& floor) {
+  const BandLevels& margins = bandMargins();
+  BandLevels features{};
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    features[b] = std::clamp(levels[b] - floor[b] - margins[b], 0.0f, featureCeiling);
+  }
+  return features;
+}
+
+const BandLevels& NoiseFloor::update(const BandLevels& levels) {
+  if (!started_) {
+    floor_ = levels;
+    started_ = true;
+    return floor_;
+  }
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    const float above = levels[b] - floor_[b];
+    if (above < 0.0f) {
+      floor_[b] += fallFollow * above;
+    } else if (above < gateDb) {
+      floor_[b] += noiseFollow * above;
+    } else {
+      floor_[b] += riseDbPerFrame;
+    }
+  }
+  return floor_;
+}
+
+BandLevels patternFloor(const std::vector<BandLevels>& frames) {
+  BandLevels percentile{};
+  percentile.fill(silenceLevel);
+  if (frames.empty()) return percentile;
+  std::vector<float> column(frames.size());
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    for (std::size_t t = 0; t < frames.size(); ++t) column[t] = frames[t][b];
+    const auto at = column.begin() + static_cast<std::ptrdiff_t>(column.size() / 5);
+    std::nth_element(column.begin(), at, column.end());
+    percentile[b] = *at;
+  }
+  BandLevels floor{};
+  for (int b = 0; b < bandCount; ++b) {
+    std::vector<float> around;
+    for (int n = std::max(0, b - neighbourBands); n <= std::min(bandCount - 1, b + neighbourBands); ++n) {
+      around.push_back(percentile[static_cast<std::size_t>(n)]);
+    }
+    const auto middle = around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2);
+    std::nth_element(around.begin(), middle, around.end());
+    floor[static_cast<std::size_t>(b)] = std::min(percentile[static_cast<std::size_t>(b)], *middle);
+  }
+  return floor;
+}
+
+}  // namespace detector

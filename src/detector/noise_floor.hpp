@@ -1,0 +1,42 @@
+#pragma once
+// What stands out of the room: a band's level in dB above the room's running noise floor, less a margin for
+// the noise's own flicker, kept between 0 and featureCeiling. Both the pattern (from its own 3.0 s) and the
+// input (running) are seen this way, so a quieter or louder playing of a sound, or another room's colour,
+// changes the features far less than it changes the levels.
+
+#include <array>
+
+#include "detector/spectral_front_end.hpp"
+
+namespace detector {
+
+inline constexpr float featureCeiling = 30.0f;  // dB above floor and margin; more says nothing new
+
+// The margin of each band: the flicker of noise's level over a band of few bins is larger (about 5.6 dB over
+// one bin, less as the square root of the bins summed), and only what rises above it is sound.
+const BandLevels& bandMargins();
+
+// Band levels above a floor: clamp(level - floor - margin, 0, featureCeiling).
+BandLevels featuresAbove(const BandLevels& levels, const BandLevels& floor);
+
+// The input's floor, one per band, following the room as it goes. A frame near the floor (below it or less
+// than a gate above it) is noise and moves the floor towards itself (falling fast, rising in about a second);
+// a louder frame is sound and lifts the floor only slowly (riseDbPerFrame), so a 3 s sound barely lifts it,
+// while music or a fan that goes on for a minute becomes the room.
+class NoiseFloor {
+ public:
+  // The floor after this frame; the first frame sets it.
+  const BandLevels& update(const BandLevels& levels);
+  const BandLevels& floor() const { return floor_; }
+
+ private:
+  BandLevels floor_{};
+  bool started_ = false;
+};
+
+// A pattern's floor, from its own frames: per band the 20th percentile of its levels, but never above the
+// median of those percentiles over the neighbouring bands, so a tone that lasts the whole 3 s does not count
+// as the floor of its band.
+BandLevels patternFloor(const std::vector<BandLevels>& frames);
+
+}  // namespace detector

@@ -1,0 +1,66 @@
+#include "detector/spectral_detector.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace detector {
+
+namespace {
+
+std::vector<const SpectralTemplate*> templatesOf(const std::vector<SpectralPattern>& patterns) {
+  std::vector<const SpectralTemplate*> templates;
+  for (const SpectralPattern& p : patterns) templates.push_back(&p.spectralTemplate);
+  return templates;
+}
+
+// A template of n frames matches a window of frameLength + (n - 1) hops: 18432 samples for a pattern file.
+int64_t windowSamplesOf(const SpectralTemplate& t) { return frameLength + int64_t{frameHop} * (t.frames - 1); }
+
+std::vector<PatternTrack> tracksOf(const std::vector<SpectralPattern>& patterns, int sensitivity) {
+  std::vector<PatternTrack> tracks;
+  for (const SpectralPattern& p : patterns) {
+    tracks.push_back({p.number, thresholdAt(p.derived, sensitivity), windowSamplesOf(p.spectralTemplate)});
+  }
+  return tracks;
+}
+
+}  // namespace
+
+SpectralPattern enrolPattern(uint8_t number, std::span<const int16_t> samples) {
+  SpectralPattern pattern;
+  pattern.number = number;
+  pattern.spectralTemplate = makeTemplate(samples);
+  pattern.derived = deriveThreshold(pattern.spectralTemplate);
+  return pattern;
+}
+
+double thresholdAt(const DerivedThreshold& derived, int sensitivity) {
+  const int clamped = std::clamp(sensitivity, lowestSensitivity, highestSensitivity);
+  return std::clamp(derived.threshold - sensitivityStep * (clamped - defaultSensitivity), 0.05, 0.99);
+}
+
+SpectralDetector::SpectralDetector(std::vector<SpectralPattern> patterns, SpectralSettings settings)
+    : patterns_(std::move(patterns)),
+      scorer_(templatesOf(patterns_)),
+      merger_(spectralDetectorName, tracksOf(patterns_, settings.sensitivity), settings.merge),
+      scores_(patterns_.size()) {}
+
+std::vector<DetectionEvent> SpectralDetector::feed(std::span<const int16_t> samples) {
+  std::vector<DetectionEvent> closed;
+  frames_.clear();
+  // The scores of a frame belong to the window that ended one frame earlier.
+  int64_t frameEnd = frontEnd_.nextFrameEnd();
+  frontEnd_.feed(samples, frames_);
+  for (const BandLevels& levels : frames_) {
+    scorer_.feed(levels, scores_);
+    const int64_t windowEnd = frameEnd - frameHop;
+    frameEnd += frameHop;
+    if (windowEnd <= 0) continue;
+    if (observer_) observer_(windowEnd, scores_);
+    std::vector<DetectionEvent> events = merger_.feed(windowEnd, scores_);
+    std::move(events.begin(), events.end(), std::back_inserter(closed));
+  }
+  return closed;
+}
+
+}  // namespace detector

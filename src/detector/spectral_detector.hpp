@@ -1,0 +1,82 @@
+#pragma once
+// The spectral detector: hears the patterns in a stream of 6144 Hz samples and reports one event per
+// occurrence, by the rule of event_merger.hpp.
+//
+//   std::vector<detector::SpectralPattern> patterns;
+//   patterns.push_back(detector::enrolPattern(number, samples));  // the pattern file's 18432 samples
+//   detector::SpectralDetector ear(std::move(patterns), {.sensitivity = 5});
+//   for (each block) for (const DetectionEvent& e : ear.feed(block)) publish(e);
+//   for (const DetectionEvent& e : ear.flush()) publish(e);  // at the end of the stream
+//
+// Scores run from 0 to 1 (see spectral_scorer.hpp); each pattern's threshold is derived from the pattern alone
+// (spectral_threshold.hpp) and the one sensitivity moves all of them together. Enrolment needs nothing but the
+// pattern's samples as the program recorded them; no file beside the pattern is read or written.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "detector/event_merger.hpp"
+#include "detector/spectral_front_end.hpp"
+#include "detector/spectral_scorer.hpp"
+#include "detector/spectral_template.hpp"
+#include "detector/spectral_threshold.hpp"
+
+namespace detector {
+
+inline constexpr const char* spectralDetectorName = "spectral";
+
+// The one user-facing setting: 0 (fewest false alarms) .. 10 (finds the faintest), 5 as derived. Each step
+// lowers every pattern's threshold by sensitivityStep.
+inline constexpr int defaultSensitivity = 5;
+inline constexpr int lowestSensitivity = 0;
+inline constexpr int highestSensitivity = 10;
+inline constexpr double sensitivityStep = 0.03;
+
+struct SpectralPattern {
+  uint8_t number = 0;
+  SpectralTemplate spectralTemplate;
+  DerivedThreshold derived;
+};
+
+// A pattern's template and threshold, from its samples.
+SpectralPattern enrolPattern(uint8_t number, std::span<const int16_t> samples);
+
+// The threshold a derived one stands at for a sensitivity, within 0.05 .. 0.99.
+double thresholdAt(const DerivedThreshold& derived, int sensitivity);
+
+struct SpectralSettings {
+  int sensitivity = defaultSensitivity;
+  MergeRule merge{};
+};
+
+class SpectralDetector {
+ public:
+  SpectralDetector(std::vector<SpectralPattern> patterns, SpectralSettings settings = {});
+
+  // Takes the next samples of the stream and returns the events they closed.
+  std::vector<DetectionEvent> feed(std::span<const int16_t> samples);
+  // Closes the events still open at the end of the stream.
+  std::vector<DetectionEvent> flush() { return merger_.flush(); }
+
+  // Called for every frame with the end of the window its scores belong to (a sample time) and one score per
+  // pattern, in pattern order: for level plots and tables.
+  using FrameObserver = std::function<void(int64_t windowEnd, std::span<const double> scores)>;
+  void observeFrames(FrameObserver observer) { observer_ = std::move(observer); }
+
+  const std::vector<SpectralPattern>& patterns() const { return patterns_; }
+  double threshold(std::size_t pattern) const { return merger_.tracks()[pattern].threshold; }
+  const EventMerger& merger() const { return merger_; }
+
+ private:
+  std::vector<SpectralPattern> patterns_;
+  SpectralFrontEnd frontEnd_;
+  SpectralScorer scorer_;
+  EventMerger merger_;
+  FrameObserver observer_;
+  std::vector<BandLevels> frames_;
+  std::vector<double> scores_;
+};
+
+}  // namespace detector

@@ -1,0 +1,129 @@
+#include "detector/spectral_front_end.hpp"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <mutex>
+#include <numbers>
+
+namespace detector {
+
+namespace {
+
+constexpr int binCount = frameLength / 2 + 1;
+constexpr double binWidth = 6144.0 / frameLength;
+
+// FFTW's planner is one shared state: plans are made and destroyed one at a time, whatever thread asks.
+std::mutex& plannerLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+BandLayout makeLayout() {
+  BandLayout layout;
+  const double ratio = std::pow(highestFrequency / lowestFrequency, 1.0 / bandCount);
+  int next = static_cast<int>(std::lround(lowestFrequency / binWidth));
+  for (int b = 0; b < bandCount; ++b) {
+    const double upper = lowestFrequency * std::pow(ratio, b + 1);
+    const int last = std::max(next, static_cast<int>(std::lround(upper / binWidth)) - 1);
+    layout.first[static_cast<std::size_t>(b)] = next;
+    layout.last[static_cast<std::size_t>(b)] = last;
+    next = last + 1;
+  }
+  return layout;
+}
+
+// A full-scale sine's power over all bins of a Hann-windowed frame: (N/2)·(1/2)·Σw² with Σw² = 3N/8. Summed
+// over its band (the main lobe's three bins hold all but a few parts in a thousand) it reads 0 dB.
+constexpr double fullScalePower = (frameLength / 2.0) * 0.5 * (3.0 * frameLength / 8.0);
+const float silencePower = static_cast<float>(fullScalePower * std::pow(10.0, silenceLevel / 10.0));
+
+}  // namespace
+
+const BandLayout& bandLayout() {
+  static const BandLayout layout = makeLayout();
+  return layout;
+}
+
+double bandCentre(int band) {
+  const BandLayout& layout = bandLayout();
+  const auto b = static_cast<std::size_t>(band);
+  return std::sqrt((layout.first[b] - 0.5) * (layout.last[b] + 0.5)) * binWidth;
+}
+
+struct SpectralFrontEnd::Transform {
+  Transform() {
+    input = fftwf_alloc_real(frameLength);
+    output = fftwf_alloc_complex(binCount);
+    const std::lock_guard lock(plannerLock());
+    plan = fftwf_plan_dft_r2c_1d(frameLength, input, output, FFTW_ESTIMATE);
+  }
+  ~Transform() {
+    {
+      const std::lock_guard lock(plannerLock());
+      fftwf_destroy_plan(plan);
+    }
+    fftwf_free(input);
+    fftwf_free(output);
+  }
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  float* input = nullptr;
+  fftwf_complex* output = nullptr;
+  fftwf_plan plan = nullptr;
+  std::array<float, frameLength> window = [] {
+    std::array<float, frameLength> w{};
+    for (int n = 0; n < frameLength; ++n) {
+      w[static_cast<std::size_t>(n)] =
+          static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / frameLength));
+    }
+    return w;
+  }();
+};
+
+SpectralFrontEnd::SpectralFrontEnd() : transform_(std::make_unique<Transform>()) {
+  pending_.reserve(frameLength + frameHop);
+}
+
+SpectralFrontEnd::~SpectralFrontEnd() = default;
+
+void SpectralFrontEnd::feed(std::span<const int16_t> samples, std::vector<BandLevels>& frames) {
+  for (const int16_t sample : samples) {
+    pending_.push_back(static_cast<float>(sample) / 32768.0f);
+    if (++samplesSeen_ == nextFrameEnd_) {
+      computeFrame(frames);
+      pending_.erase(pending_.begin(), pending_.begin() + frameHop);
+      nextFrameEnd_ += frameHop;
+    }
+  }
+}
+
+void SpectralFrontEnd::computeFrame(std::vector<BandLevels>& frames) {
+  Transform& t = *transform_;
+  for (int n = 0; n < frameLength; ++n) {
+    const auto i = static_cast<std::size_t>(n);
+    t.input[n] = pending_[i] * t.window[i];
+  }
+  fftwf_execute(t.plan);
+  const BandLayout& layout = bandLayout();
+  BandLevels& levels = frames.emplace_back();
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    float power = 0.0f;
+    for (int k = layout.first[b]; k <= layout.last[b]; ++k) {
+      power += t.output[k][0] * t.output[k][0] + t.output[k][1] * t.output[k][1];
+    }
+    levels[b] = 10.0f * std::log10((power + silencePower) / static_cast<float>(fullScalePower));
+  }
+}
+
+std::vector<BandLevels> bandLevelsOf(std::span<const int16_t> samples) {
+  SpectralFrontEnd frontEnd;
+  std::vector<BandLevels> frames;
+  frontEnd.feed(samples, frames);
+  return frames;
+}
+
+}  // namespace detector

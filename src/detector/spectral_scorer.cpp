@@ -1,0 +1,140 @@
+#include "detector/spectral_scorer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace detector {
+
+namespace {
+constexpr float energyStepDb = 5.0f;
+}
+
+SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates)
+    : templates_(std::move(templates)),
+      window_(templates_.empty() ? 1 : std::max(1, templates_.front()->frames)),
+      levels_(static_cast<std::size_t>(2 * window_ * bandCount), silenceLevel),
+      features_(static_cast<std::size_t>(2 * window_ * bandCount), 0.0f),
+      recent_(templates_.size()) {}
+
+void SpectralScorer::addStepEnergies(const float* features, float sign) {
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    for (int k = 0; k < energySteps; ++k) {
+      const float above = std::max(0.0f, features[b] - energyStepDb * static_cast<float>(k));
+      stepEnergy_[b][static_cast<std::size_t>(k)] += sign * above * above;
+    }
+  }
+}
+
+double SpectralScorer::bandEnergyAbove(std::size_t band, float shift) const {
+  const float step = shift / energyStepDb;
+  const auto k = static_cast<std::size_t>(step);
+  if (k + 1 >= energySteps) return 0.0;
+  const double part = step - static_cast<float>(k);
+  const auto& e = stepEnergy_[band];
+  return std::max(0.0, e[k] + (e[k + 1] - e[k]) * part);
+}
+
+SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t) const {
+  const std::size_t first = static_cast<std::size_t>(position_ + 1) * bandCount;
+  const float* levels = &levels_[first];
+  const float* features = &features_[first];
+
+  // The gain: the mean of the input's level less the pattern's over the loudest cells, averaged with the mean
+  // over those of them at or below it. What else is in the room only ever adds to a cell, so the lower cells tell
+  // the sound's own loudness better; a part of the pattern missing from the input pulls them down, so they do
+  // not decide alone.
+  double loud = 0.0;
+  for (const TemplateCell& c : t.loudest) loud += levels[c.at];
+  const double mean = (loud - t.loudestLevelSum) / static_cast<double>(std::max<std::size_t>(t.loudest.size(), 1));
+  double lower = 0.0;
+  int lowerCount = 0;
+  for (const TemplateCell& c : t.loudest) {
+    const double difference = levels[c.at] - c.level;
+    if (difference <= mean) {
+      lower += difference;
+      ++lowerCount;
+    }
+  }
+  const double gain = lowerCount > 0 ? (mean + lower / lowerCount) / 2.0 : mean;
+  BandLevels shift{};
+  BandLevels offset{};
+  SegmentSums sums;
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    shift[b] = std::max(0.0f, static_cast<float>(t.heardFrom[b] + gain) - floorAndMargin_[b]);
+    offset[b] = static_cast<float>(gain) - floorAndMargin_[b] - shift[b];
+    if (t.ownBands[b] > 0.0f) sums.ownBandsEnergy += bandEnergyAbove(b, shift[b]);
+  }
+  for (std::size_t s = 0; s < templateSegments; ++s) {
+    float matched = 0.0f, expected = 0.0f, heard = 0.0f, heardRaw = 0.0f;
+    for (std::size_t i = t.segmentStarts[s]; i < t.segmentStarts[s + 1]; ++i) {
+      const TemplateCell& c = t.cells[i];
+      const float above = c.level + offset[c.band];
+      if (above <= 0.0f) continue;
+      const float weight = std::min(above, featureCeiling);
+      const float held = std::max(0.0f, features[c.at] - shift[c.band]);
+      const float credited = std::min(held, weight + excessCredit);
+      matched += weight * credited;
+      expected += weight * weight;
+      heard += credited * credited;
+      heardRaw += held * held;
+    }
+    sums.matched[s] = matched;
+    sums.expected[s] = expected;
+    sums.heard[s] = heard;
+    sums.heardRaw[s] = heardRaw;
+  }
+  return sums;
+}
+
+double SpectralScorer::scoreAround(std::size_t pattern) const {
+  const std::array<SegmentSums, 3>& recent = recent_[pattern];
+  double matched = 0.0, expected = 0.0, heard = 0.0, heardRaw = 0.0;
+  for (std::size_t s = 0; s < templateSegments; ++s) {
+    double best = -1.0;
+    std::size_t chosen = 1;
+    for (std::size_t d = 0; d < 3; ++d) {
+      const double fit = recent[d].matched[s] / (recent[d].expected[s] + recent[d].heard[s] + 1.0);
+      if (fit > best) {
+        best = fit;
+        chosen = d;
+      }
+    }
+    matched += recent[chosen].matched[s];
+    expected += recent[chosen].expected[s];
+    heard += recent[chosen].heard[s];
+    heardRaw += recent[chosen].heardRaw[s];
+  }
+  const double elsewhere = std::max(0.0, recent[1].ownBandsEnergy - heardRaw);
+  const double norm = std::max(expected, minimumHeard * templates_[pattern]->referenceEnergy) + heard +
+                      quietCellWeight * elsewhere;
+  return norm > 0.0 ? std::clamp(2.0 * matched / norm, 0.0, 1.0) : 0.0;
+}
+
+void SpectralScorer::feed(const BandLevels& levels, std::span<double> scores) {
+  const BandLevels features = featuresAbove(levels, floor_.floor());
+  floor_.update(levels);
+  const BandLevels& margins = bandMargins();
+  for (std::size_t b = 0; b < bandCount; ++b) floorAndMargin_[b] = floor_.floor()[b] + margins[b];
+  position_ = (position_ + 1) % window_;
+  // The frame leaving the window lies where the new one goes.
+  addStepEnergies(&features_[static_cast<std::size_t>(position_) * bandCount], -1.0f);
+  addStepEnergies(features.data(), 1.0f);
+  // Stored at position_ and position_ + window_, the window oldest to newest is position_ + 1 .. position_ +
+  // window_.
+  for (const int at : {position_, position_ + window_}) {
+    const auto start = static_cast<std::size_t>(at) * bandCount;
+    std::copy(levels.begin(), levels.end(), levels_.begin() + static_cast<std::ptrdiff_t>(start));
+    std::copy(features.begin(), features.end(), features_.begin() + static_cast<std::ptrdiff_t>(start));
+  }
+  ++framesSeen_;
+  for (std::size_t p = 0; p < templates_.size(); ++p) {
+    std::array<SegmentSums, 3>& recent = recent_[p];
+    recent[0] = recent[1];
+    recent[1] = recent[2];
+    recent[2] = sumsOf(*templates_[p]);
+    scores[p] = framesSeen_ >= window_ + 2 ? scoreAround(p) : 0.0;
+  }
+}
+
+}  // namespace detector

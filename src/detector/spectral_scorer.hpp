@@ -1,0 +1,73 @@
+#pragma once
+// The spectral detector's score: for every frame of the input and every pattern, how well the last 3.0 s match
+// the pattern, from 0 (nothing alike) to 1 (the same sound, however loud).
+//
+// The pattern's loudest cells tell how loud it would be playing now (the gain: the input's level there less the
+// pattern's). At that gain each cell of the pattern either rises above the noise or is drowned by it, where the
+// noise is the input's floor or the pattern's own, raised by the gain, whichever is higher: noise takes cells
+// out of the comparison rather than spoiling it, and a quiet room does not show the input more of a sound's
+// fading tail than the pattern holds. Over the cells that rise, what they should hold (the pattern's level
+// above that floor) and what they do hold (the input's, never counted more than excessCredit above what
+// they should) are compared as 2·Σ(should·do) / (Σ should² + Σ do² + quietCellWeight · the input's energy in
+// the rest of the pattern's own bands). That last term lets a note of the pattern's pitch that starts or stops
+// at other times count against it, so a tone does not match every note of its pitch, while speech over the
+// sound, spread over every band and louder than the sound in some of its cells, drowns it far less. A pattern of
+// which little would rise is scored as if more of it had (minimumHeard of its energy at 20 dB above the floor),
+// so a window of noise does not match the pattern's one loudest cell. Each of the template's segments is
+// matched one frame early, on time or one frame late, whichever fits it best (a sound played up to about 2 %
+// faster or slower still lines up), so the score of the window ending at a frame is known one frame later.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "detector/noise_floor.hpp"
+#include "detector/spectral_template.hpp"
+
+namespace detector {
+
+inline constexpr double quietCellWeight = 0.2;
+inline constexpr float excessCredit = 6.0f;
+inline constexpr double minimumHeard = 0.25;
+
+class SpectralScorer {
+ public:
+  // The templates must all have the same number of frames, and outlive the scorer.
+  explicit SpectralScorer(std::vector<const SpectralTemplate*> templates);
+
+  // Takes the next frame's band levels and writes one score per template into `scores`. The scores are those
+  // of the window that ended one frame before this one; 0 until a whole window has been heard.
+  void feed(const BandLevels& levels, std::span<double> scores);
+
+  std::size_t patterns() const { return templates_.size(); }
+
+ private:
+  struct SegmentSums {
+    std::array<float, templateSegments> matched{};
+    std::array<float, templateSegments> expected{};  // what the rising cells should hold, squared
+    std::array<float, templateSegments> heard{};     // what they do hold, credited, squared
+    std::array<float, templateSegments> heardRaw{};  // the same, not credited
+    double ownBandsEnergy = 0.0;                     // the input's squared features in the pattern's bands
+  };
+  SegmentSums sumsOf(const SpectralTemplate& t) const;
+  double scoreAround(std::size_t pattern) const;
+  void addStepEnergies(const float* features, float sign);
+  double bandEnergyAbove(std::size_t band, float shift) const;
+
+  std::vector<const SpectralTemplate*> templates_;
+  int window_ = 0;
+  NoiseFloor floor_;
+  BandLevels floorAndMargin_{};
+  // The last window's levels and features, frame after frame, each frame stored twice so a window is contiguous.
+  std::vector<float> levels_;
+  std::vector<float> features_;
+  // Per band, the window's sum of max(0, feature - 5 dB·k)² for k = 0 .. energySteps - 1.
+  static constexpr int energySteps = 7;
+  std::array<std::array<double, energySteps>, bandCount> stepEnergy_{};
+  int position_ = 0;
+  int64_t framesSeen_ = 0;
+  // Per pattern, the sums of the last three windows (oldest first).
+  std::vector<std::array<SegmentSums, 3>> recent_;
+};
+
+}  // namespace detector

@@ -1,0 +1,61 @@
+#include "detector/spectral_template.hpp"
+
+#include <algorithm>
+
+#include "detector/noise_floor.hpp"
+
+namespace detector {
+
+namespace {
+
+// The bands that hold a tenth of the strongest band's sound or more, and their neighbours: a stray cell of
+// the pattern's own room noise does not make a band its own.
+BandLevels ownBandsOf(const std::array<float, bandCount>& weight) {
+  BandLevels own{};
+  const float strongest = *std::max_element(weight.begin(), weight.end());
+  for (int b = 0; b < bandCount; ++b) {
+    if (strongest <= 0.0f || weight[static_cast<std::size_t>(b)] <= 0.1f * strongest) continue;
+    for (int n = std::max(0, b - 1); n <= std::min(bandCount - 1, b + 1); ++n) own[static_cast<std::size_t>(n)] = 1.0f;
+  }
+  return own;
+}
+
+}  // namespace
+
+SpectralTemplate makeTemplate(std::span<const int16_t> samples) {
+  SpectralTemplate t;
+  const std::vector<BandLevels> levels = bandLevelsOf(samples);
+  const BandLevels floor = patternFloor(levels);
+  const BandLevels& margins = bandMargins();
+  for (std::size_t b = 0; b < bandCount; ++b) t.heardFrom[b] = floor[b] + margins[b];
+  t.frames = static_cast<int>(levels.size());
+  float peak = silenceLevel;
+  for (std::size_t j = 0; j < levels.size(); ++j) {
+    for (std::size_t b = 0; b < bandCount; ++b) {
+      const float above = levels[j][b] - t.heardFrom[b];
+      if (above <= 0.0f) continue;
+      t.cells.push_back({static_cast<uint16_t>(j * bandCount + b), static_cast<uint8_t>(b), levels[j][b]});
+      t.bandWeight[b] += std::min(above, featureCeiling);
+      peak = std::max(peak, levels[j][b]);
+    }
+  }
+  for (const TemplateCell& cell : t.cells) {
+    if (cell.level >= peak - loudestCellsRange) {
+      t.loudest.push_back(cell);
+      t.loudestLevelSum += cell.level;
+    }
+    const float above = std::clamp(cell.level - peak + 20.0f, 0.0f, featureCeiling);
+    t.referenceEnergy += static_cast<double>(above) * above;
+  }
+  for (int s = 0; s <= templateSegments; ++s) {
+    const int firstFrame = s * t.frames / templateSegments;
+    t.segmentStarts[static_cast<std::size_t>(s)] = static_cast<std::size_t>(
+        std::lower_bound(t.cells.begin(), t.cells.end(), firstFrame,
+                         [](const TemplateCell& c, int frame) { return c.at / bandCount < frame; }) -
+        t.cells.begin());
+  }
+  t.ownBands = ownBandsOf(t.bandWeight);
+  return t;
+}
+
+}  // namespace detector

@@ -1,0 +1,40 @@
+#pragma once
+// A pattern as the spectral detector hears it: the cells (frame, band) of its 3.0 s where it stands out of its
+// own room, with their levels; the loudest of them, which tell how loud it is playing in the input; and the
+// floor it was recorded over, below which it says nothing.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "detector/spectral_front_end.hpp"
+
+namespace detector {
+
+inline constexpr int templateSegments = 6;
+// Cells within this much of the pattern's loudest one tell its loudness in the input.
+inline constexpr float loudestCellsRange = 12.0f;
+
+struct TemplateCell {
+  uint16_t at = 0;  // frame * bandCount + band
+  uint8_t band = 0;
+  float level = 0.0f;  // dB
+};
+
+struct SpectralTemplate {
+  int frames = 0;
+  std::vector<TemplateCell> cells;    // the heard cells, in frame order
+  std::vector<TemplateCell> loudest;  // the loudest of them
+  std::array<std::size_t, templateSegments + 1> segmentStarts{};  // ranges of `cells`, by frame
+  BandLevels heardFrom{};   // per band, the level above which the pattern was heard: its floor and margin
+  BandLevels ownBands{};    // 1 on the bands the pattern is heard in and their neighbours, else 0
+  double loudestLevelSum = 0.0;
+  double referenceEnergy = 0.0;  // the squared weights of the pattern heard with its peak 20 dB above the floor
+  std::array<float, bandCount> bandWeight{};  // per band, dB above the pattern's floor summed over time
+};
+
+// The template of a pattern's samples (3.0 s of them; any length of at least one frame works).
+SpectralTemplate makeTemplate(std::span<const int16_t> samples);
+
+}  // namespace detector

@@ -1,0 +1,105 @@
+#include "detector/spectral_threshold.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "detector/spectral_scorer.hpp"
+
+namespace detector {
+
+namespace {
+
+constexpr double decoyAmplitude = 0.25;  // -12 dBFS
+constexpr double quietAmplitude = 0.001;  // the room between decoys, -60 dBFS
+constexpr int strongestPitches = 3;
+
+struct DecoyWriter {
+  std::vector<double> samples;
+  std::mt19937 random{20261220};
+
+  void quiet(double seconds) { samples.resize(samples.size() + static_cast<std::size_t>(seconds * sampleRateHz), 0.0); }
+
+  // A burst of the given length; `tone(n)` gives its n-th sample before the envelope.
+  template <typename Tone>
+  void burst(double seconds, double decay, Tone tone) {
+    const auto count = static_cast<std::size_t>(seconds * sampleRateHz);
+    const double ramp = 0.01 * sampleRateHz;
+    for (std::size_t n = 0; n < count; ++n) {
+      const double t = static_cast<double>(n);
+      double envelope = std::min({1.0, t / ramp, (static_cast<double>(count) - t) / ramp});
+      if (decay > 0.0) envelope *= std::exp(-t / (decay * sampleRateHz));
+      samples.push_back(decoyAmplitude * envelope * tone(n));
+    }
+    quiet(1.5);
+  }
+
+  static constexpr double sampleRateHz = 6144.0;
+};
+
+std::vector<int> strongestBands(const SpectralTemplate& t) {
+  std::vector<int> bands(bandCount);
+  for (int b = 0; b < bandCount; ++b) bands[static_cast<std::size_t>(b)] = b;
+  std::sort(bands.begin(), bands.end(), [&](int a, int b) {
+    return t.bandWeight[static_cast<std::size_t>(a)] > t.bandWeight[static_cast<std::size_t>(b)];
+  });
+  bands.resize(strongestPitches);
+  return bands;
+}
+
+}  // namespace
+
+std::vector<int16_t> decoysOf(const SpectralTemplate& t) {
+  DecoyWriter writer;
+  writer.quiet(1.0);
+  const double step = 2.0 * std::numbers::pi / DecoyWriter::sampleRateHz;
+  for (const int band : strongestBands(t)) {
+    const double frequency = bandCentre(band);
+    const auto sine = [&](std::size_t n) { return std::sin(step * frequency * static_cast<double>(n)); };
+    for (const double seconds : {0.15, 0.4, 1.0, 2.5}) writer.burst(seconds, 0.0, sine);
+    writer.burst(2.0, 0.3, sine);  // struck and decaying, as a bell or a piano's note
+  }
+  // Noise of the pattern's colour: a sine at every band's centre, as loud as the pattern's band, random phases.
+  std::vector<double> amplitudes(bandCount);
+  double total = 0.0;
+  for (std::size_t b = 0; b < bandCount; ++b) total += amplitudes[b] = t.bandWeight[b];
+  std::uniform_real_distribution<double> phase(0.0, 2.0 * std::numbers::pi);
+  for (const double seconds : {0.5, 1.5, 3.0}) {
+    std::vector<double> phases(bandCount);
+    for (double& p : phases) p = phase(writer.random);
+    const auto colouredNoise = [&](std::size_t n) {
+      double sum = 0.0;
+      for (std::size_t b = 0; b < bandCount; ++b) {
+        if (amplitudes[b] <= 0.0) continue;
+        sum += amplitudes[b] / total * std::sin(step * bandCentre(static_cast<int>(b)) * static_cast<double>(n) + phases[b]);
+      }
+      return sum;
+    };
+    writer.burst(seconds, 0.0, colouredNoise);
+  }
+  std::vector<int16_t> out(writer.samples.size());
+  std::normal_distribution<double> room(0.0, quietAmplitude);
+  for (std::size_t n = 0; n < out.size(); ++n) {
+    const double value = std::clamp((writer.samples[n] + room(writer.random)) * 32767.0, -32768.0, 32767.0);
+    out[n] = static_cast<int16_t>(std::lround(value));
+  }
+  return out;
+}
+
+DerivedThreshold deriveThreshold(const SpectralTemplate& t) {
+  SpectralScorer scorer({&t});
+  double best = 0.0;
+  double score = 0.0;
+  for (const BandLevels& levels : bandLevelsOf(decoysOf(t))) {
+    scorer.feed(levels, std::span(&score, 1));
+    best = std::max(best, score);
+  }
+  DerivedThreshold derived;
+  derived.decoyScore = best;
+  derived.threshold =
+      std::clamp(std::max((best + thresholdTarget) / 2.0, best + decoyClearance), lowestThreshold, highestThreshold);
+  return derived;
+}
+
+}  // namespace detector

@@ -1,0 +1,192 @@
+#include "detector/spectral_detector.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace detector {
+namespace {
+
+constexpr double pi = std::numbers::pi;
+constexpr double rate = 6144.0;
+
+using Sound = std::vector<double>;
+
+void addNote(Sound& s, double at, double seconds, double frequency, double amplitude, double decay) {
+  const auto first = static_cast<std::size_t>(at * rate);
+  const auto count = static_cast<std::size_t>(seconds * rate);
+  if (s.size() < first + count) s.resize(first + count, 0.0);
+  for (std::size_t n = 0; n < count; ++n) {
+    const double t = static_cast<double>(n) / rate;
+    const double envelope = std::min({1.0, t / 0.003, (seconds - t) / 0.005}) * (decay > 0 ? std::exp(-t / decay) : 1.0);
+    s[first + n] += amplitude * envelope * (std::sin(2 * pi * frequency * t) + 0.3 * std::sin(4 * pi * frequency * t));
+  }
+}
+
+Sound chime() {
+  Sound s;
+  const double notes[] = {523.3, 659.3, 784.0, 1046.5};
+  for (int i = 0; i < 4; ++i) addNote(s, i * 0.4, 1.2, notes[i], 0.3, 0.4);
+  return s;
+}
+
+Sound beep() {
+  Sound s;
+  addNote(s, 0.0, 0.3, 1000.0, 0.4, 0.0);
+  return s;
+}
+
+// Speech-like babble: a voice's harmonics on a wandering pitch, syllables four times a second, formants moving.
+Sound babble(double seconds, double rms, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Sound s(static_cast<std::size_t>(seconds * rate));
+  double phase = 0.0, formant = 500.0, target = 500.0;
+  for (std::size_t n = 0; n < s.size(); ++n) {
+    const double t = static_cast<double>(n) / rate;
+    if (n % 1536 == 0) target = 300.0 + 1800.0 * unit(random);
+    formant += (target - formant) * 0.002;
+    phase += 2 * pi * (120.0 + 40.0 * std::sin(2 * pi * 0.7 * t)) / rate;
+    double v = 0.0;
+    for (int k = 1; k * 120.0 < 2900.0; ++k) {
+      const double f = k * 120.0;
+      v += std::exp(-std::pow((f - formant) / 300.0, 2)) * std::sin(k * phase) + 0.2 / k * std::sin(k * phase);
+    }
+    s[n] = v * std::max(0.0, std::sin(2 * pi * 4.0 * t));
+  }
+  double sum = 0.0;
+  for (const double v : s) sum += v * v;
+  const double scale = rms / std::sqrt(sum / static_cast<double>(s.size()));
+  for (double& v : s) v *= scale;
+  return s;
+}
+
+std::vector<int16_t> pcm(const Sound& s) {
+  std::vector<int16_t> out(s.size());
+  for (std::size_t n = 0; n < s.size(); ++n) out[n] = static_cast<int16_t>(std::lround(std::clamp(s[n] * 32767.0, -32768.0, 32767.0)));
+  return out;
+}
+
+// A room's noise at an RMS level, from a seed.
+Sound room(double seconds, double rms, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0.0, rms);
+  Sound s(static_cast<std::size_t>(seconds * rate));
+  for (double& v : s) v = noise(random);
+  return s;
+}
+
+void mixIn(Sound& into, const Sound& sound, double at) {
+  const auto first = static_cast<std::size_t>(at * rate);
+  for (std::size_t n = 0; n < sound.size() && first + n < into.size(); ++n) into[first + n] += sound[n];
+}
+
+// A pattern as the program records it: 3.0 s of a quiet room with the sound from 0.3 s on.
+SpectralPattern patternOf(uint8_t number, const Sound& sound) {
+  Sound recording = room(3.0, 0.001, 1);
+  mixIn(recording, sound, 0.3);
+  return enrolPattern(number, pcm(recording));
+}
+
+std::vector<DetectionEvent> hear(std::vector<SpectralPattern> patterns, const Sound& input) {
+  SpectralDetector ear(std::move(patterns));
+  const std::vector<int16_t> samples = pcm(input);
+  std::vector<DetectionEvent> events;
+  for (std::size_t at = 0; at < samples.size(); at += 256) {
+    const auto closed = ear.feed(std::span(samples).subspan(at, std::min<std::size_t>(256, samples.size() - at)));
+    events.insert(events.end(), closed.begin(), closed.end());
+  }
+  const auto rest = ear.flush();
+  events.insert(events.end(), rest.begin(), rest.end());
+  return events;
+}
+
+TEST(SpectralThreshold, APatternDoesNotHearItsOwnDecoysAndSensitivityMovesIt) {
+  for (const Sound& sound : {beep(), chime()}) {
+    const SpectralPattern p = patternOf(1, sound);
+    EXPECT_GE(p.derived.threshold, p.derived.decoyScore + decoyClearance);
+    EXPECT_GE(p.derived.threshold, lowestThreshold);
+    EXPECT_LE(p.derived.threshold, highestThreshold);
+    // Played to the detector, the decoys it was derived from make no event.
+    SpectralDetector ear({p});
+    EXPECT_TRUE(ear.feed(decoysOf(p.spectralTemplate)).empty());
+    EXPECT_TRUE(ear.flush().empty());
+    EXPECT_DOUBLE_EQ(thresholdAt(p.derived, defaultSensitivity), p.derived.threshold);
+    EXPECT_NEAR(thresholdAt(p.derived, 10), p.derived.threshold - 5 * sensitivityStep, 1e-12);
+    EXPECT_NEAR(thresholdAt(p.derived, 0), std::min(0.99, p.derived.threshold + 5 * sensitivityStep), 1e-12);
+    EXPECT_DOUBLE_EQ(thresholdAt(p.derived, 99), thresholdAt(p.derived, 10));
+    EXPECT_DOUBLE_EQ(thresholdAt(p.derived, -3), thresholdAt(p.derived, 0));
+  }
+  // A lone beep is matched by a beep of its pitch, one of its own decoys, about as well as by itself.
+  EXPECT_GT(patternOf(1, beep()).derived.decoyScore, 0.7);
+}
+
+TEST(SpectralThreshold, APatternOfSilenceHearsNothing) {
+  const SpectralPattern silent = enrolPattern(4, std::vector<int16_t>(18432, 0));
+  EXPECT_TRUE(silent.spectralTemplate.cells.empty());
+  EXPECT_EQ(silent.derived.decoyScore, 0.0);
+  EXPECT_EQ(silent.derived.threshold, lowestThreshold);
+  Sound input = room(12.0, 0.01, 3);
+  mixIn(input, chime(), 4.0);
+  EXPECT_TRUE(hear({silent}, input).empty());
+}
+
+TEST(SpectralDetector, FindsTheSoundOnceInNoiseAndSaysWhen) {
+  // White noise 14 dB under the chime's loudest second; the chime starts at 6.0 s.
+  const Sound sound = chime();
+  Sound input = room(20.0, 0.3 / std::sqrt(2.0) / 5.0, 7);
+  mixIn(input, sound, 6.0);
+  const std::vector<DetectionEvent> events = hear({patternOf(3, sound)}, input);
+  ASSERT_EQ(events.size(), 1u);
+  const DetectionEvent& e = events[0];
+  EXPECT_EQ(e.pattern, 3);
+  EXPECT_EQ(e.detector, "spectral");
+  // Aligned, the pattern's window starts 0.3 s before the sound and ends 3.0 s after that.
+  EXPECT_NEAR(sampleSeconds(e.peakSample), 6.0 - 0.3 + 3.0, 0.2);
+  EXPECT_LE(e.startSample, e.peakSample - 18432 + 1024);
+  EXPECT_GE(e.startSample, e.peakSample - 18432 - 1024);
+  EXPECT_GE(e.endSample, e.peakSample);
+  EXPECT_GE(e.peakScore, e.threshold);
+  EXPECT_EQ(e.threshold, thresholdAt(patternOf(3, sound).derived, defaultSensitivity));
+}
+
+TEST(SpectralDetector, MergesARepeatAndSeparatesALaterOne) {
+  const Sound sound = chime();
+  Sound input = room(40.0, 0.005, 8);
+  mixIn(input, sound, 3.0);
+  mixIn(input, sound, 8.0);   // 5 s later: the same event
+  mixIn(input, sound, 25.0);  // well after: an event of its own
+  const std::vector<DetectionEvent> events = hear({patternOf(5, sound)}, input);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].detections, 2u);
+  EXPECT_LT(sampleSeconds(events[0].startSample), 3.0);
+  EXPECT_GT(sampleSeconds(events[0].endSample), 8.0 + 2.0);
+  EXPECT_EQ(events[1].detections, 1u);
+  EXPECT_NEAR(sampleSeconds(events[1].peakSample), 25.0 + 2.7, 0.2);
+}
+
+TEST(SpectralDetector, HearsNoOtherSoundAndNoTalk) {
+  Sound input = room(40.0, 0.003, 9);
+  Sound other;
+  const double notes[] = {880.0, 698.5, 587.3};  // another tune, falling
+  for (int i = 0; i < 3; ++i) addNote(other, i * 0.5, 1.0, notes[i], 0.3, 0.3);
+  mixIn(input, other, 3.0);
+  mixIn(input, babble(20.0, 0.25, 10), 15.0);  // talk at -12 dBFS
+  EXPECT_TRUE(hear({patternOf(6, chime())}, input).empty());
+}
+
+TEST(SpectralDetector, FindsTheSoundUnderTalk) {
+  const Sound sound = chime();
+  Sound input = room(20.0, 0.003, 11);
+  mixIn(input, babble(20.0, 0.125, 12), 0.0);  // talk at -18 dBFS all the time
+  mixIn(input, sound, 8.0);
+  const std::vector<DetectionEvent> events = hear({patternOf(7, sound)}, input);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_NEAR(sampleSeconds(events[0].peakSample), 8.0 - 0.3 + 3.0, 0.2);
+}
+
+}  // namespace
+}  // namespace detector
