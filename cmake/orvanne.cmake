@@ -83,15 +83,17 @@ function(orvanne_tests name)
   orvanne_test_code_flags(${name})
   target_precompile_headers(${name} REUSE_FROM orvanne_test_header)
   set(discovery TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # What a test keeps in the user's cache (the transforms' wisdom) goes into the build tree, never the home.
+  set(properties ENVIRONMENT "XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/test-cache")
   if(ARG_SERIAL_SUITES)
     list(TRANSFORM ARG_SERIAL_SUITES APPEND ".*" OUTPUT_VARIABLE serial)
     list(JOIN serial ":" serial)
     gtest_discover_tests(${name} ${discovery} TEST_FILTER "-${serial}"
-                         PROPERTIES TIMEOUT ${orvanne_test_timeout})
+                         PROPERTIES ${properties} TIMEOUT ${orvanne_test_timeout})
     gtest_discover_tests(${name} ${discovery} TEST_FILTER "${serial}"
-                         PROPERTIES RUN_SERIAL TRUE TIMEOUT ${orvanne_serial_test_timeout})
+                         PROPERTIES ${properties} RUN_SERIAL TRUE TIMEOUT ${orvanne_serial_test_timeout})
   else()
-    gtest_discover_tests(${name} ${discovery} PROPERTIES TIMEOUT ${orvanne_test_timeout})
+    gtest_discover_tests(${name} ${discovery} PROPERTIES ${properties} TIMEOUT ${orvanne_test_timeout})
   endif()
 endfunction()
 

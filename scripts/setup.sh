@@ -13,7 +13,7 @@ orvanne_packages=(
   libsdl2-dev libsndfile1-dev libsoxr-dev libpng-dev libfftw3-dev
   clang libclang-rt-14-dev
   libmosquitto-dev libsystemd-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
-  mosquitto mosquitto-clients pulseaudio pulseaudio-utils openssl
+  mosquitto mosquitto-clients pulseaudio pulseaudio-utils openssl systemd
   slurm-wlm munge sox
   pulseaudio pulseaudio-utils
   espeak-ng sound-theme-freedesktop deepin-sound-theme

@@ -16,10 +16,12 @@
 #include "matching/bit_strings.hpp"
 #include "matching/channels.hpp"
 #include "scan/conditioned_input.hpp"
+#include "scan/fft_plans.hpp"
 
 namespace scan {
 
 inline constexpr uint32_t defaultFftSize = 65536;
+inline constexpr uint32_t fftSegmentsPerPass = 4;
 
 // The plans and the patterns' transforms: read-only once made, shared by all threads. Made and freed on one
 // thread, as the planner requires.
@@ -41,10 +43,15 @@ FftCorrelatorHandle makeFftCorrelator(std::span<const matching::PatternMask* con
                                       uint32_t fftSize = defaultFftSize);
 FftWorkspaceHandle makeFftWorkspace(const FftCorrelator& correlator);
 
-// The most blocks one transform covers.
+// The most blocks one transform covers, and one pass of fftFigures (several transforms of the string, each
+// pattern's transform taken against all of them in turn).
 uint32_t fftSegmentBlocks(const FftCorrelator& correlator);
+uint32_t fftPassBlocks(const FftCorrelator& correlator);
 
-// Figures of blocks first .. first + count - 1 (count at most fftSegmentBlocks) for the patterns
+// Whether the plans came from the wisdom file, were measured now, or were estimated (scan/fft_plans.hpp).
+FftPlanOrigin fftPlanOrigin(const FftCorrelator& correlator);
+
+// Figures of blocks first .. first + count - 1 (count at most fftPassBlocks) for the patterns
 // firstPattern .. firstPattern + patternCount - 1 of the correlator, into `figures` (count x patternCount,
 // block by block). Result: the largest distance of a transformed value from its integer, the margin by which
 // the rounding is exact.

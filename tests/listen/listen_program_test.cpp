@@ -17,13 +17,9 @@ namespace {
 
 using testing::Burst;
 using testing::eventLines;
+using testing::readFile;
 using testing::ListenScene;
 using namespace std::chrono_literals;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 double secondsBetween(const std::string& from, const std::string& to) {
   // Both in the same offset: the clock time's seconds are enough within a minute or two.

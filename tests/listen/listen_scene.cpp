@@ -1,5 +1,7 @@
 #include "listen/listen_scene.hpp"
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace listening::testing {
@@ -32,6 +34,11 @@ std::unique_ptr<BackgroundProcess> ListenScene::start(std::vector<std::string> a
   std::vector<std::string> argv{ORVANNE_LISTEN_PROGRAM, "--patterns=" + patterns(), "--journal=" + file("journal.jsonl")};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return std::make_unique<BackgroundProcess>(std::move(argv), path(), std::move(environment), std::move(input));
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<std::string> eventLines(const std::string& text) {

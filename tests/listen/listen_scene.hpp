@@ -42,6 +42,8 @@ class ListenScene {
   scan::testing::PatternSamples smoke_;
 };
 
+std::string readFile(const std::filesystem::path& path);
+
 // The lines of JSON in a text (standard output or the journal), markers left out.
 std::vector<std::string> eventLines(const std::string& text);
 
