@@ -147,6 +147,7 @@ bool startComparison(ComparisonContext& context) {
   context.hooks.startMeasureTimer();
   soundcard::startComparisonCapture(pc.machine(), context.card, context.conditioning,
                                     context.correlation.input.blockBits);
+  if (state.runsStarted == 1) state.firstRunInputSample = pc.card().inputTransferStart();
   context.card.blockReady = 0;
   waitForBlock(context);
   state.blockStart = context.hooks.readPreciseTime();

@@ -150,6 +150,8 @@ PatternSet loadPatternSet(const std::string& directory, const std::vector<uint8_
     pattern.balanceCount = result.balanceCount;
     set.patterns.push_back(std::move(pattern));
   }
+  set.smoothingAfter = preparation.conditioning.smoothing;
+  set.slopeAfter = preparation.conditioning.slope;
   set.ok = true;
   return set;
 }

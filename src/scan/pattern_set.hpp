@@ -39,6 +39,10 @@ struct PatternProblem {
 
 struct PatternSet {
   bool ok = false;
+  // The smoothing filter and the slope coder as the last preparation left them: comparison mode's first
+  // block starts from them.
+  matching::SmoothingState smoothingAfter;
+  matching::SlopeState slopeAfter;
   std::string error;                     // when the directory itself is missing
   std::vector<ScanPattern> patterns;     // accepted, ascending
   std::vector<PatternProblem> problems;  // ascending

@@ -6,6 +6,7 @@
 
 #include "scan/coincidence_actions.hpp"
 #include "scan/coincidence_search.hpp"
+#include "scan/comparison_start.hpp"
 #include "scan/conditioned_input.hpp"
 #include "scan/levels_csv.hpp"
 #include "scan/scan_timing.hpp"
@@ -27,7 +28,9 @@ constexpr std::size_t windowSamples = std::size_t{windowBlocks} * matching::bloc
 // The sound of one recording as it arrives from the decoder, handed on in windows of whole blocks.
 class SoundWindows {
  public:
-  SoundWindows(platform::SoundFileDecoder& decoder, std::size_t index) : decoder_(decoder), index_(index) {}
+  // The first `skip` samples of the recording are left out.
+  SoundWindows(platform::SoundFileDecoder& decoder, std::size_t index, uint64_t skip)
+      : decoder_(decoder), index_(index), skip_(skip) {}
 
   // The next window's samples (whole blocks; empty at the end or on a failure), waiting for the decoder with
   // `waiting` called now and then.
@@ -38,7 +41,9 @@ class SoundWindows {
       const platform::Delivery delivery = decoder_.next(index_, piece_, error_, waiting);
       waited_ += secondsSince(start);
       if (delivery == platform::Delivery::samples) {
-        pending_.insert(pending_.end(), piece_.begin(), piece_.end());
+        const auto skipped = static_cast<std::ptrdiff_t>(std::min<uint64_t>(skip_, piece_.size()));
+        skip_ -= static_cast<uint64_t>(skipped);
+        pending_.insert(pending_.end(), piece_.begin() + skipped, piece_.end());
       } else {
         ended_ = true;
         failed_ = delivery == platform::Delivery::failed;
@@ -56,6 +61,7 @@ class SoundWindows {
  private:
   platform::SoundFileDecoder& decoder_;
   std::size_t index_;
+  uint64_t skip_;
   std::vector<int16_t> pending_;
   std::vector<int16_t> piece_;
   std::size_t handed_ = 0;
@@ -91,8 +97,9 @@ RecordingOutcome scanRecording(ScanContext& context, platform::SoundFileDecoder&
     }
   };
 
-  SoundWindows sound(decoder, index);
-  InputConditioner conditioner;
+  const InputStart inputStart = inputStartFor(options, context.set);
+  SoundWindows sound(decoder, index, inputStart.firstSample);
+  InputConditioner conditioner(inputStart);
   CoincidenceSearch search(context.engine, options.threshold, options.first);
   RecordingTimes times;
   if (context.outputs.plot) context.plot.startRecording(file, static_cast<uint16_t>(context.set.patterns.size()));
@@ -109,7 +116,8 @@ RecordingOutcome scanRecording(ScanContext& context, platform::SoundFileDecoder&
                                             context.progress.enabled ? ProgressReport(report) : ProgressReport());
     actOnCoincidences(context, file, stem, input, window.found);
     if (context.outputs.levels &&
-        !writeLevelsCsvRows(context.outputs.levels.get(), file, window.levels, window.levels.blocks)) {
+        !writeLevelsCsvRows(context.outputs.levels.get(), file, window.levels, window.levels.blocks,
+                            inputStart.firstSample)) {
       context.levelsFailed = true;
     }
     if (context.outputs.plot) context.plot.add(window.levels, window.found);
@@ -120,7 +128,8 @@ RecordingOutcome scanRecording(ScanContext& context, platform::SoundFileDecoder&
   context.report.flush();
   if (sound.failed()) {
     std::fprintf(context.err, "orvanne-scan: %s; %s\n", sound.error().c_str(),
-                 scanned == 0 ? "skipped" : ("skipped from " + blockEndTime(scanned - 1) + " s on").c_str());
+                 scanned == 0 ? "skipped"
+                              : ("skipped from " + blockEndTime(scanned - 1, inputStart.firstSample) + " s on").c_str());
   }
   times.soundSeconds = scanned / 24.0;
   times.decoding = decoder.seconds(index);

@@ -103,7 +103,7 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
     static constexpr std::string_view valueOptions[] = {"--patterns", "--only",        "--length",  "--threshold",
                                                         "--format",   "--levels",      "--plot",    "--check-files",
                                                         "--threads",  "--method",      "--shard",   "--files-from",
-                                                        "--summary"};
+                                                        "--summary",  "--as-comparison"};
     if (std::find(std::begin(valueOptions), std::end(valueOptions), name) == std::end(valueOptions)) {
       return failure("unknown option " + name);
     }
@@ -155,6 +155,10 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--files-from") {
       if (value.empty()) return failure("--files-from needs a file name or -");
       o.filesFrom = value;
+    } else if (name == "--as-comparison") {
+      const auto sample = parseNumber(value, 0, 4000000000u);
+      if (!sample) return failure("--as-comparison takes the input sample of the first block, not \"" + value + "\"");
+      o.comparisonStart = *sample;
     } else if (name == "--summary") {
       if (value.empty()) return failure("--summary needs a file name");
       o.summaryFile = value;
@@ -196,6 +200,8 @@ const char* scanUsage() {
          "  --timing             report decoding and correlation times on standard error\n"
          "  --files-from FILE    scan the files listed in FILE too, one a line (- for standard input)\n"
          "  --shard K/N          scan only part K of N of the files, split by their lengths\n"
+         "  --as-comparison N    blocks from input sample N on, from the states comparison mode starts from\n"
+         "                       (N: what orvanne states at the end of a comparison started with /i)\n"
          "  --list               list the pattern files with remark, stamp and acceptance, and scan nothing\n"
          "  --merge              join JSON Lines outputs of earlier runs, sorted by file and time\n"
          "  --summary FILE       with --merge, write the coincidences per pattern to FILE\n"

@@ -25,6 +25,7 @@ struct ScanOptions {
   std::vector<std::string> files;
   std::optional<std::string> filesFrom;  // a list of files, one a line ("-": standard input), after `files`
   std::optional<Shard> shard;
+  std::optional<uint64_t> comparisonStart;  // --as-comparison: the input sample of comparison mode's first block
   std::string patternsDirectory = "patterns";
   std::vector<uint8_t> only;  // empty: every pattern file of the directory
   uint16_t durationBlocks = 72;

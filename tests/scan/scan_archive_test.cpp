@@ -216,7 +216,7 @@ TEST_F(ScanArchive, BadListsAndOutputsAreRefused) {
 
   std::ofstream(scratch.path() / "bad.jsonl") << "{\"file\": \"a.wav\", \"time\": 4.208, \"pattern\": 3, "
                                                  "\"remark\": \"x\", \"level\": 30}\n"
-                                                 "{\"file\": \"a.wav\", \"time\": 4.2, \"pattern\": 3, "
+                                                 "{\"file\": \"a.wav\", \"time\": 4.2081, \"pattern\": 3, "
                                                  "\"remark\": \"x\", \"level\": 30}\n";
   const auto bad = run({"--merge", "bad.jsonl"});
   EXPECT_EQ(bad.status, 2);
