@@ -69,7 +69,7 @@ Stay mouseOnly(Program& program, screen::MouseOnlyEvent event) {
 }
 
 void writeQuestion(Program& program, std::span<const uint8_t> question) {
-  screen::writeText(program.screen, questionRow, questionColumn, screen::colourLightRed, question);
+  screen::writeMessageLine(program.screen, questionRow, questionColumn, screen::colourLightRed, question);
 }
 
 void blankQuestion(Program& program, std::size_t length) {
@@ -257,7 +257,11 @@ std::optional<NextScreen> managerTurn(Program& program) {
   soundcard::copyMonitorFrame(machine.memory(), card.buffers, frame);
   traceFrame(program, frame);
   const uint16_t event = soundcard::takePendingEvent(card.pendingEvent);
-  if (event == 0) return std::nullopt;
+  if (event == 0) {
+    // The manager waits for the user; the close request of a host that has no input left to give ends it.
+    machine.inputWanted();
+    return std::nullopt;
+  }
   screen::flushKeyboard(program.screen);
   return dispatchManagerEvent(program, event);
 }

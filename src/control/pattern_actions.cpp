@@ -116,8 +116,8 @@ void toggleMark(Program& program, uint8_t patternNumber) {
     case MarkChange::unmarked:
     case MarkChange::marked: redrawPatternTable(program); break;
     case MarkChange::refused:
-      screen::writeText(program.screen, 44, 43, screen::colourLightRed, markLimitMessage);
-      screen::writeText(program.screen, 46, 54, screen::colourLightRed, markPressAnyKey);
+      screen::writeMessageLine(program.screen, 44, 43, screen::colourLightRed, markLimitMessage);
+      screen::writeMessageLine(program.screen, 46, 54, screen::colourLightRed, markPressAnyKey);
       screen::waitAnyKeyOrClick(program.screen);
       blank(program, 44, 43, markLimitMessage.size());
       blank(program, 46, 54, markPressAnyKey.size());

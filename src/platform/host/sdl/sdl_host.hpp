@@ -58,6 +58,9 @@ class SdlHost final : public HostLink {
 
   bool pollInput(Machine& machine) override;
   void waitForInput(Machine& machine, Nanoseconds deadline) override;
+  // A person at the window may always type or click, and sees the screen.
+  bool inputCanCome() const override { return true; }
+  bool showsScreen() const override { return true; }
 
   // Shows the picture now if it changed, whatever the frame rate (the end of a run, tests).
   void presentNow();
