@@ -104,3 +104,44 @@ function(orvanne_benchmark name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} orvanne_warnings benchmark::benchmark)
 endfunction()
+
+# The installed layout: programs in bin, manual pages in man1, the documents in share/doc/orvanne.
+include(GNUInstallDirs)
+find_program(ORVANNE_SCDOC scdoc REQUIRED)
+
+# orvanne_program(<target>)
+# Makes an executable one of the installed programs. It goes to bin with its Tab completion
+# (packaging/orvanne.bash: it reads the options from the program's --help) and links the version
+# (version/version.hpp, what its --version prints after its name). Its manual page is man/<target>.1.scd in scdoc's format, made by
+# the build into <build>/man/<target>.1 (read it with man -l) and installed gzipped in man1. With the tests, the
+# page is held against the program (tests/install/check_manual.sh): the options `<target> --help` lists and
+# the option items of the page must be the same, and `<target> --version` must give the project's version.
+function(orvanne_program target)
+  target_link_libraries(${target} PRIVATE orvanne_version)
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # bash-completion loads a command's completion from the file of its name; one script serves every program.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/orvanne.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME ${target})
+
+  set(source ${PROJECT_SOURCE_DIR}/man/${target}.1.scd)
+  set(page ${PROJECT_BINARY_DIR}/man/${target}.1)
+  if(NOT EXISTS ${source})
+    message(FATAL_ERROR "${target} is installed, so it needs its manual page ${source}")
+  endif()
+  add_custom_command(
+    OUTPUT ${page} ${page}.gz
+    COMMAND ${CMAKE_COMMAND} -DSCDOC=${ORVANNE_SCDOC} -DSOURCE=${source} -DPAGE=${page}
+            -P ${PROJECT_SOURCE_DIR}/cmake/manual_page.cmake
+    DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/manual_page.cmake
+    COMMENT "Writing the manual page ${target}(1)"
+    VERBATIM)
+  add_custom_target(${target}_manual ALL DEPENDS ${page} ${page}.gz)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  if(ORVANNE_TESTS)
+    add_test(NAME ${target}_manual
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/check_manual.sh $<TARGET_FILE:${target}> ${source}
+                     ${PROJECT_VERSION})
+    set_tests_properties(${target}_manual PROPERTIES TIMEOUT ${orvanne_test_timeout})
+  endif()
+endfunction()

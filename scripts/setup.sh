@@ -12,6 +12,7 @@ orvanne_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsndfile1-dev libsoxr-dev libpng-dev libfftw3-dev
   clang libclang-rt-14-dev
+  scdoc dpkg-dev file man-db desktop-file-utils bash-completion
   libmosquitto-dev libsystemd-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
   mosquitto mosquitto-clients pulseaudio pulseaudio-utils openssl systemd
   slurm-wlm munge sox
