@@ -23,7 +23,7 @@ struct FftCorrelator {
   uint32_t segmentBlocks = 0;
   std::size_t stride = 0;
   std::size_t patterns = 0;
-  fftw_complex* spectra = nullptr;  // conjugated transforms of the masks, `stride` apart
+  fftw_complex* spectra = nullptr;  // conjugated transforms of the pairs of masks, `stride` apart
   FftPlans plans;
 };
 
@@ -71,18 +71,23 @@ FftCorrelatorHandle makeFftCorrelator(std::span<const matching::PatternMask* con
   c.segmentBlocks = (fftSize - maskBits + 1) / matching::recordBits;
   c.stride = spectrumStride(fftSize);
   c.patterns = masks.size();
-  c.spectra = fftw_alloc_complex(c.stride * std::max<std::size_t>(c.patterns, 1));
+  const std::size_t pairs = (c.patterns + 1) / 2;
+  c.spectra = fftw_alloc_complex(c.stride * std::max<std::size_t>(pairs, 1));
 
   const FftWorkspaceHandle scratch = makeFftWorkspace(c);
   c.plans = makeFftPlans(fftSize, scratch->string, scratch->stringSpectra, scratch->product, scratch->counts);
 
-  for (std::size_t p = 0; p < c.patterns; ++p) {
+  // Pair j is patterns 2j and 2j + 1, the second one's bits worth 2^15 (scan/fft_arithmetic.hpp); an odd
+  // pattern out stands alone.
+  for (std::size_t j = 0; j < pairs; ++j) {
     double* bits = scratch->string;
     std::fill(bits, bits + fftSize, 0.0);
+    const matching::PatternMask* high = 2 * j + 1 < c.patterns ? masks[2 * j + 1] : nullptr;
     for (uint32_t q = 0; q < maskBits; ++q) {
-      bits[q] = matching::stringBit(*masks[p], q) ? 1.0 : 0.0;
+      bits[q] = (matching::stringBit(*masks[2 * j], q) ? 1.0 : 0.0) +
+                (high != nullptr && matching::stringBit(*high, q) ? pairFactor : 0.0);
     }
-    fftw_complex* spectrum = c.spectra + p * c.stride;
+    fftw_complex* spectrum = c.spectra + j * c.stride;
     fftw_execute_dft_r2c(c.plans.forward, bits, spectrum);
     // A correlation, not a convolution: the string's transform is multiplied by the mask's conjugate. The
     // inverse transform is unnormalised; 1/F, a power of two, is taken into the mask's transform exactly.
@@ -141,23 +146,30 @@ double fftFigures(const FftCorrelator& correlator, FftWorkspace& workspace, cons
     transformString(c, input, segment, workspace.string, workspace.stringSpectra + segmentCount * c.stride);
   }
 
-  // Pattern by pattern, and each pattern's transform against every segment while it is in the cache: the
-  // patterns' transforms, far more than the cache holds when there are many, come from memory once a pass.
+  // Pair by pair, and each pair's transform against every segment while it is in the cache: the pairs'
+  // transforms, far more than the cache holds when there are many patterns, come from memory once a pass.
   double worst = 0.0;
   const std::size_t bins = c.size / 2 + 1;
   double* product = &workspace.product[0][0];
-  for (uint16_t j = 0; j < patternCount; ++j) {
-    const double* mask = &c.spectra[static_cast<std::size_t>(firstPattern + j) * c.stride][0];
+  const uint32_t end = firstPattern + patternCount;
+  for (uint32_t j = firstPattern / 2; 2 * j < end; ++j) {
+    const double* pair = &c.spectra[static_cast<std::size_t>(j) * c.stride][0];
     for (uint32_t s = 0; s < segmentCount; ++s) {
       const Segment& segment = segments[s];
-      multiplySpectra(&workspace.stringSpectra[s * c.stride][0], mask, product, bins);
+      multiplySpectra(&workspace.stringSpectra[s * c.stride][0], pair, product, bins);
       fftw_execute_dft_c2r(c.plans.inverse, workspace.product, workspace.counts);
       for (uint32_t i = 0; i < segment.count; ++i) {
         const uint32_t block = segment.first + i;
         const double* values =
             workspace.counts + (static_cast<std::size_t>(input.blocks - 1 - block) * 256 - segment.origin);
-        matching::MatchChannel& out = figures[static_cast<std::size_t>(block - first) * patternCount + j];
-        worst = std::max(worst, blockFiguresOfValues(values, out));
+        std::array<matching::MatchChannel, 2> both;
+        worst = std::max(worst, blockFiguresOfPair(values, both[0], both[1]));
+        // A range may start or end inside a pair: only its own patterns are given.
+        for (uint32_t k = 0; k < 2; ++k) {
+          const uint32_t pattern = 2 * j + k;
+          if (pattern < firstPattern || pattern >= end) continue;
+          figures[static_cast<std::size_t>(block - first) * patternCount + (pattern - firstPattern)] = both[k];
+        }
       }
     }
   }

@@ -3,11 +3,12 @@
 // conditioned string at 256 consecutive bit offsets, and every block has offsets of its own: the counts of a
 // whole recording are one cross-correlation of two bit strings, C[o] = sum over q of mask[q] x string[o + q],
 // which an FFT computes for many blocks at once. Overlap-save in double precision: a transform of F bits of
-// the string gives F - 256 D + 1 exact offsets; every value is an integer of at most 18432 whose rounding
-// error stays many orders below one half, so rounding gives the same counts the popcount kernel gives.
+// the string gives F - 256 D + 1 exact offsets. Two patterns share a transform, the second one's mask scaled by
+// 2^15: every value is an integer of at most 604,012,544 whose rounding error stays many orders below one
+// half, so rounding and parting it gives the same two counts the popcount kernel gives.
 //
-// The string's transform serves every pattern of a segment; a pattern costs one product and one inverse
-// transform. The patterns' transforms are made once per scan.
+// The string's transform serves every pattern of a segment; a pair of patterns costs one product and one
+// inverse transform. The pairs' transforms are made once per scan.
 
 #include <cstdint>
 #include <memory>

@@ -38,6 +38,8 @@ std::vector<WorkItem> cutWork(const LevelEngine& engine, uint32_t first, uint32_
     const uint32_t groups = std::clamp<uint32_t>((wanted + segments - 1) / std::max<uint32_t>(segments, 1), 1,
                                                  std::max<uint16_t>(patterns, 1));
     groupSize = static_cast<uint16_t>((patterns + groups - 1) / groups);
+    // Whole pairs: two patterns share a transform.
+    groupSize = static_cast<uint16_t>(groupSize + groupSize % 2);
   } else {
     // The kernel takes twelve patterns at a time; the history is set up once per item.
     const uint32_t channelGroups = (patterns + matching::channelCount - 1) / matching::channelCount;

@@ -77,7 +77,9 @@ class FftWisdom : public ::testing::Test {
                  std::span(channels).subspan(first * masks.size(), count * masks.size()));
     }
     Outcome outcome{fftPlanOrigin(*correlator), {}};
-    for (const auto& c : channels) outcome.figures.insert(outcome.figures.end(), {c.sumOfCounts, c.minCount, c.maxCount});
+    for (const auto& c : channels) {
+      outcome.figures.insert(outcome.figures.end(), {c.sumOfCounts, c.minCount, c.maxCount});
+    }
     return outcome;
   }
 
