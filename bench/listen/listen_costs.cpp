@@ -122,8 +122,10 @@ int main(int argc, char** argv) {
     std::vector<int16_t> samples(1536, 0);
     samples.insert(samples.end(), sounds[k].begin(), sounds[k].end());
     samples.insert(samples.end(), 1536, 0);
+    // The sound ends 3.25 s after paplay is started, or a little later (paplay takes a moment to start
+    // playing): the latency measured from here is, if anything, too long.
+    const double soundEnd = now() + static_cast<double>(1536 + sounds[k].size()) / 6144;
     if (!server.play("room", samples)) break;
-    const double soundEnd = now() - 1536.0 / 6144;
     ++played;
     const std::string topic = "costs/pattern/" + std::string(k + 1 < 10 ? "00" : "0") + std::to_string(k + 1) + "/event";
     if (detectorName == "slope" && watcher.waitForOut(topic, 5s, (played + sounds.size() - 1) / sounds.size())) {
