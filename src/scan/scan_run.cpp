@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/host/sound_file_decoder.hpp"
+#include "scan/comparison_start.hpp"
 #include "scan/levels_csv.hpp"
 #include "scan/recording_scan.hpp"
 #include "scan/scan_context.hpp"
@@ -108,6 +109,7 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
     return badUseStatus;
   }
   reportPatternProblems(set, options, err);
+  noteComparisonLimits(options, set, err);
   if (set.patterns.empty()) {
     std::fprintf(err, "orvanne-scan: no acceptable pattern to compare in %s\n", options.patternsDirectory.c_str());
     return badUseStatus;
