@@ -53,21 +53,24 @@ TEST(ListenFleet, FiftyRoomsOnOneBrokerEachEventOnceAndAKilledRoomOffline) {
                             scene.path());
   const char* chosen = std::getenv("ORVANNE_FLEET_LISTENER");
   const std::string program = chosen != nullptr ? chosen : ORVANNE_LISTEN_PROGRAM;
-  std::vector<std::unique_ptr<BackgroundProcess>> listeners;
-  for (int i = 0; i < rooms; ++i) {
+  const auto startRoom = [&](int i) {
     // Each room hears its doorbell and its smoke alarm at times of its own.
     const uint32_t shift = static_cast<uint32_t>(i % 5) * 4;
     const std::string input = scene.recording(room(i) + ".wav", 190, {{3, 80 + shift}, {7, 160 + shift}});
-    listeners.push_back(std::make_unique<BackgroundProcess>(
+    return std::make_unique<BackgroundProcess>(
         std::vector<std::string>{program, "--patterns=" + scene.patterns(), "--journal=" + scene.file(room(i) + ".jsonl"),
                                  "--input=file:" + input, "--merge-gap=2", "--mqtt-discovery=no",
                                  "--mqtt=mqtt://listener@127.0.0.1:" + std::to_string(broker.port()) + "/fleet/" + room(i)},
-        scene.path(), std::vector<std::pair<std::string, std::string>>{{"ORVANNE_MQTT_PASSWORD", "door-bell"}}));
-  }
-  ASSERT_TRUE(watcher.waitForOut("|online", 20s, rooms)) << watcher.out();
-  // Room 0 is killed before it hears anything.
+        scene.path(), std::vector<std::pair<std::string, std::string>>{{"ORVANNE_MQTT_PASSWORD", "door-bell"}});
+  };
+  // Room 0 is killed as soon as it is online, long before its first sound (3 s into its recording).
+  std::vector<std::unique_ptr<BackgroundProcess>> listeners;
+  listeners.push_back(startRoom(0));
+  ASSERT_TRUE(watcher.waitForOut("fleet/room00/status|online", 20s)) << listeners[0]->err();
   listeners[0]->signal(SIGKILL);
   listeners[0]->wait(5s);
+  for (int i = 1; i < rooms; ++i) listeners.push_back(startRoom(i));
+  ASSERT_TRUE(watcher.waitForOut("|online", 30s, rooms)) << watcher.out();
   std::this_thread::sleep_for(4s);
   std::vector<double> cpu;
   for (int i = 1; i < rooms; ++i) cpu.push_back(cpuSeconds(listeners[i]->pid()));
