@@ -1,11 +1,13 @@
 // Speed of the block correlation: the literal procedure and every multi-channel kernel this processor runs,
-// for 1..12 channels at the three lengths, beside the floor: a loop that does nothing but AND, count and add
-// as many 64-bit words as the block needs (n x 256 x D x 4), with its data in registers and L1. Every entry
+// for 1..12 channels at the three lengths, beside the floor: the quickest of the loops this processor runs
+// (AVX-512 VPOPCNTDQ, AVX2 nibble counts, POPCNT, portable) that do nothing but AND, count and add as many
+// 64-bit words as the block needs (n x 256 x D x 4), with their data in registers and L1. Every entry
 // reports its time per block, its percent of real time (one block is 1/24 s) and its ratio to the floor of
 // the same n and D, measured earlier in the same run.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <map>
@@ -13,6 +15,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "matching/correlation.hpp"
 
@@ -61,6 +64,48 @@ __attribute__((target("avx512f,avx512vpopcntdq"))) uint64_t floorAvx512(const ui
   return total;
 }
 
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline __m256i byteCounts(__m256i v, __m256i table,
+                                                                                 __m256i nibble) {
+  return _mm256_add_epi8(_mm256_shuffle_epi8(table, _mm256_and_si256(v, nibble)),
+                         _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
+}
+
+// AVX2 has no vector bit count: bytes are counted with a nibble table, as the AVX2 kernel counts them, and
+// summed into 64-bit lanes every 31 vectors.
+__attribute__((target("avx2"))) uint64_t floorAvx2(const uint64_t* words, int channels, int records) {
+  const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4,  //
+                                         0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i m0 = _mm256_set1_epi64x(0x5555555555555555);
+  const __m256i m1 = _mm256_set1_epi64x(0x3333333333333333);
+  __m256i total = zero;
+  const int vectors = records;  // a record is 4 words, a vector 4
+  for (int rep = 0; rep < 256 * channels; ++rep) {
+    const uint64_t* p = words;
+    asm volatile("" : "+r"(p));
+    for (int v0 = 0; v0 < vectors; v0 += 62) {
+      __m256i b0 = zero, b1 = zero;
+      const int end = std::min(vectors, v0 + 62);
+      int v = v0;
+      for (; v + 2 <= end; v += 2) {
+        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * v));
+        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * v + 4));
+        b0 = _mm256_add_epi8(b0, byteCounts(_mm256_and_si256(x0, m0), table, nibble));
+        b1 = _mm256_add_epi8(b1, byteCounts(_mm256_and_si256(x1, m1), table, nibble));
+      }
+      if (v < end) {
+        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * v));
+        b0 = _mm256_add_epi8(b0, byteCounts(_mm256_and_si256(x0, m1), table, nibble));
+      }
+      total = _mm256_add_epi64(total, _mm256_add_epi64(_mm256_sad_epu8(b0, zero), _mm256_sad_epu8(b1, zero)));
+    }
+  }
+  alignas(32) uint64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), total);
+  return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
 __attribute__((target("popcnt"))) uint64_t floorPopcnt(const uint64_t* words, int channels, int records) {
   uint64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0;
   for (int rep = 0; rep < 256 * channels; ++rep) {
@@ -91,20 +136,24 @@ uint64_t floorPortable(const uint64_t* words, int channels, int records) {
   return total;
 }
 
-// The floor with the widest bit count of the fastest kernel.
-uint64_t floorLoop(const uint64_t* words, int channels, int records) {
+// The AND-and-count loops this processor runs; the floor of an n and D is the quickest of them.
+using FloorLoop = uint64_t (*)(const uint64_t* words, int channels, int records);
+struct Floor {
+  const char* name;
+  FloorLoop loop;
+};
+
+std::vector<Floor> availableFloors() {
+  std::vector<Floor> floors{{"portable", floorPortable}};
 #if defined(__x86_64__) || defined(__i386__)
-  switch (matching::fastestCorrelationKernel()) {
-    case CorrelationKernel::avx512:
-      return floorAvx512(words, channels, records);
-    case CorrelationKernel::avx2:
-    case CorrelationKernel::popcnt:
-      return floorPopcnt(words, channels, records);
-    case CorrelationKernel::portable:
-      break;
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("popcnt")) floors.push_back({"popcnt", floorPopcnt});
+  if (__builtin_cpu_supports("avx2")) floors.push_back({"avx2", floorAvx2});
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq")) {
+    floors.push_back({"avx512", floorAvx512});
   }
 #endif
-  return floorPortable(words, channels, records);
+  return floors;
 }
 
 // The benchmark's own timing of its loop, so the counters are plain figures: microseconds per block, percent
@@ -122,7 +171,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void floorBenchmark(benchmark::State& state, int channels, int records) {
+void floorBenchmark(benchmark::State& state, FloorLoop floorLoop, int channels, int records) {
   alignas(64) uint64_t words[4 * 72];
   std::mt19937_64 random(1);
   for (uint64_t& w : words) {
@@ -133,7 +182,8 @@ void floorBenchmark(benchmark::State& state, int channels, int records) {
     benchmark::DoNotOptimize(floorLoop(words, channels, records));
   }
   const double seconds = secondsSince(start);
-  // With repetitions the quickest floor counts: it is the nearest to what the processor can do.
+  // The quickest loop, and with repetitions the quickest run, counts: it is the nearest to what the processor
+  // can do.
   double& floor = floorSeconds[{channels, records}];
   const double perBlock = seconds / static_cast<double>(state.iterations());
   if (floor == 0 || perBlock < floor) {
@@ -175,10 +225,13 @@ void correlationBenchmark(benchmark::State& state, int channels, int records, Co
 }
 
 void registerAll() {
-  for (const int n : channelCounts) {
-    for (const int d : lengths) {
-      benchmark::RegisterBenchmark(("floor/n:" + std::to_string(n) + "/D:" + std::to_string(d)).c_str(), floorBenchmark,
-                                   n, d);
+  for (const Floor& floor : availableFloors()) {
+    for (const int n : channelCounts) {
+      for (const int d : lengths) {
+        benchmark::RegisterBenchmark(
+            ("floor_" + std::string(floor.name) + "/n:" + std::to_string(n) + "/D:" + std::to_string(d)).c_str(),
+            floorBenchmark, floor.loop, n, d);
+      }
     }
   }
   for (const int n : channelCounts) {

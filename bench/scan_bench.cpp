@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "matching/conditioning.hpp"
@@ -73,6 +74,14 @@ void report(benchmark::State& state, double soundSeconds, double seconds, uint64
   state.counters["s_per_hour"] = seconds / static_cast<double>(runs) * 3600.0 / soundSeconds;
 }
 
+// Processor time of the whole process, every thread's.
+double processorSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Arguments: patterns, threads (0: all), method, blocks, transform size (0: the default).
 void correlation(benchmark::State& state) {
   const auto patterns = static_cast<std::size_t>(state.range(0));
@@ -87,6 +96,7 @@ void correlation(benchmark::State& state) {
   state.SetLabel(std::string(method == CorrelationMethod::fft ? "fft" : "popcount") + " on " +
                  std::to_string(engine.threads) + " threads");
   uint64_t runs = 0;
+  const double processorBefore = processorSeconds();
   const auto began = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const scan::LevelTable table = scan::computeLevels(engine, input, 0, blocks);
@@ -95,6 +105,9 @@ void correlation(benchmark::State& state) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   report(state, blocks / 24.0, seconds, runs);
+  // The work itself, all threads together: the figure that other load on a shared machine changes least.
+  state.counters["cpu_s_per_hour"] =
+      (processorSeconds() - processorBefore) / static_cast<double>(runs) * 3600.0 / (blocks / 24.0);
 }
 
 constexpr int64_t popcount = static_cast<int64_t>(CorrelationMethod::popcount);
@@ -109,6 +122,16 @@ BENCHMARK(correlation)
     ->Args({12, 1, fft, hourBlocks, 0})
     ->Args({255, 0, popcount, hourBlocks, 0})
     ->Args({255, 0, fft, hourBlocks, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// 255 patterns on one core for ten minutes of sound: the per-core figure, which other work on the machine
+// disturbs least.
+BENCHMARK(correlation)
+    ->Name("one_core")
+    ->ArgNames({"patterns", "threads", "method", "blocks", "transform"})
+    ->Args({255, 1, fft, 600 * 24, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -47,8 +47,8 @@ void fatalFileError(Program& program) {
   haltCard(program);
   restoreSystemTimer(program.pc.machine());
   screen::enterTextScreen(program.screen);
-  screen::writeText(program.screen, 12, 12, attributeLightRed, fileErrorMessage);
-  screen::writeText(program.screen, 14, 33, attributeWhite, pressAnyKey);
+  screen::writeMessageLine(program.screen, 12, 12, attributeLightRed, fileErrorMessage);
+  screen::writeMessageLine(program.screen, 14, 33, attributeWhite, pressAnyKey);
   // Under the host's close request no key will come; the message stays on the screen that the host shows.
   if (program.ending.closing == 0) screen::waitAnyKeyOrClick(program.screen);
   restoreAndQuit(program);

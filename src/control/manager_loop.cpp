@@ -69,7 +69,7 @@ Stay mouseOnly(Program& program, screen::MouseOnlyEvent event) {
 }
 
 void writeQuestion(Program& program, std::span<const uint8_t> question) {
-  screen::writeText(program.screen, questionRow, questionColumn, screen::colourLightRed, question);
+  screen::writeMessageLine(program.screen, questionRow, questionColumn, screen::colourLightRed, question);
 }
 
 void blankQuestion(Program& program, std::size_t length) {
@@ -96,8 +96,17 @@ void editRemarkOf(Program& program, CellPattern cell) {
           [&program, n = cell.patternNumber] {
             if (!storage::saveRemark(program.pc.dos(), program.catalogue, n)) fatalFileError(program);
           },
-      .drawPatternTable = [&program] { redrawPatternTable(program); },
+      // The bar is off (below): the table is drawn, then the bar over it again.
+      .drawPatternTable =
+          [&program] {
+            drawPatternTable(program);
+            screen::toggleCellCursor(program.screen);
+          },
   };
+  // The manager's rule, which the DOS program broke here: the cursor bar goes before the cells under it change.
+  // Left standing, it lay under the remark being typed and the editor's own cursor, which was hard or
+  // impossible to see on it.
+  screen::toggleCellCursor(program.screen);
   screen::editRemark(program.screen, program.keyboardMode, cell.row,
                      screen::RemarkRef{slot.remarkLength, slot.remarkText}, links);
 }
@@ -257,7 +266,11 @@ std::optional<NextScreen> managerTurn(Program& program) {
   soundcard::copyMonitorFrame(machine.memory(), card.buffers, frame);
   traceFrame(program, frame);
   const uint16_t event = soundcard::takePendingEvent(card.pendingEvent);
-  if (event == 0) return std::nullopt;
+  if (event == 0) {
+    // The manager waits for the user; the close request of a host that has no input left to give ends it.
+    machine.inputWanted();
+    return std::nullopt;
+  }
   screen::flushKeyboard(program.screen);
   return dispatchManagerEvent(program, event);
 }

@@ -81,6 +81,7 @@ Answer askYesNo(Program& program) {
       screen::flushKeyboard(state);
       step = questionKey(state.boxFlags, *key);
     } else {
+      state.devices.machine->inputWanted();
       state.devices.machine->idle();
       continue;
     }

@@ -66,8 +66,8 @@ void writeContactLines(const screen::ScreenState& screen) {
 [[noreturn]] void endOrderedPatternsMissing(Program& program) {
   program.ending.messageWaiting = 1;
   screen::clearTextScreen(program.screen);
-  screen::writeText(program.screen, 12, 20, attributeGrey, orderedMissing);
-  screen::writeText(program.screen, 13, 21, attributeGrey, orderedAdvice);
+  screen::writeMessageLine(program.screen, 12, 20, attributeGrey, orderedMissing);
+  screen::writeMessageLine(program.screen, 13, 21, attributeGrey, orderedAdvice);
   screen::waitAnyKeyOrClick(program.screen);
   restoreAndQuit(program);
 }
@@ -125,6 +125,7 @@ bool waitTicksForAnswer(Program& program, uint16_t ticks) {
   const uint16_t start = tickCount(program);
   while (static_cast<uint16_t>(tickCount(program) - start) < ticks) {
     if (promptAnswered(program)) return true;
+    program.pc.machine().inputWanted();
     program.pc.machine().idle();
   }
   return promptAnswered(program);
@@ -134,6 +135,7 @@ bool playPromptForAnswer(Program& program) {
   soundcard::startVoicePrompt(program.pc.machine(), program.card);
   while (program.card.transferDone == 0) {
     if (promptAnswered(program)) return true;
+    program.pc.machine().inputWanted();
     program.pc.machine().idle();
   }
   return promptAnswered(program);
@@ -142,6 +144,8 @@ bool playPromptForAnswer(Program& program) {
 // Step 15: 2 s of quiet, then the prompt, 4 s, the prompt again ... until a key or a click. A prompt still
 // playing is cut off by the DSP reset of the manager's build.
 void runVoicePrompt(Program& program) {
+  // The request has stood on the screen since the hardware report; the host hears of it as the wait begins.
+  program.pc.machine().messageShown(promptRequest);
   program.screen.waitingForClick = 1;
   if (!waitTicksForAnswer(program, promptFirstWaitTicks)) {
     while (!playPromptForAnswer(program) && !waitTicksForAnswer(program, promptRepeatWaitTicks)) {

@@ -96,78 +96,45 @@ bool isSoundServer(const char* driver) {
   return name == "pulseaudio" || name == "pipewire" || name == "jack";
 }
 
-// A capture device by name (empty: the system's default). Until the sound server is there (a listener started
-// at boot comes up before it) the input is silence and the device is looked for every few seconds; a device
-// that goes away later is looked after by the host's audio code.
+// A capture device by name (empty: the system's default), by the host's rules for devices: one that is not
+// there (a listener started at boot comes up before the sound server), or goes, is silence with a notice and is
+// looked for again; a sound server that starts late is found.
 class DeviceSource final : public BlockSource {
  public:
-  DeviceSource(std::string name, platform::HostReport report) : name_(std::move(name)), report_(std::move(report)) {}
-
-  // The first look: an error when the sound server is there and lists no device of that name.
-  std::string firstLook() {
-    look();
-    return unknown_;
+  DeviceSource(const std::string& name, platform::NoticeSink notify) {
+    std::string reason;
+    audio_ = platform::SdlAudio::start(std::move(notify), reason);
+    if (audio_->running() && !name.empty() && isSoundServer(SDL_GetCurrentAudioDriver())) {
+      const std::vector<std::string> names = audio_->deviceNames().capture;
+      if (std::find(names.begin(), names.end(), name) == names.end()) {
+        unknown_ = "no capture device \"" + name + "\" (--list-devices shows the names)";
+        return;
+      }
+    }
+    capture_ = audio_->openCapture(name, reason);
   }
+
+  // Set when the sound server is there and lists no device of that name: a mistake, not a late device.
+  const std::string& unknownDevice() const { return unknown_; }
 
   bool next(MutableBlock block, const std::atomic<bool>& stop) override {
     if (!pacer_.wait(stop)) return false;
-    if (!capture_ && Clock::now() >= nextLook_) look();
-    if (capture_) {
-      capture_->read(block.data(), block.size());
-    } else {
-      std::fill(block.begin(), block.end(), int16_t{0});
-    }
+    capture_->read(block.data(), block.size());
     return true;
   }
 
-  uint64_t lostSamples() const override { return capture_ ? capture_->droppedSamples() : 0; }
+  uint64_t lostSamples() const override { return capture_->droppedSamples(); }
 
  private:
-  void look() {
-    nextLook_ = Clock::now() + std::chrono::seconds(2);
-    std::string reason;
-    if (!audio_) audio_ = platform::SdlAudio::start(report_, reason);
-    if (audio_->running()) {
-      const bool server = isSoundServer(SDL_GetCurrentAudioDriver());
-      const std::vector<std::string> names = audio_->deviceNames().capture;
-      if (!name_.empty() && std::find(names.begin(), names.end(), name_) == names.end()) {
-        reason = "no capture device \"" + name_ + "\"";
-        if (server) unknown_ = reason + " (--list-devices shows the names)";
-      } else {
-        // A source for a device that is not there keeps looking for it itself; this one looks on its own terms.
-        std::unique_ptr<platform::SdlCaptureSource> opened = audio_->openCapture(name_, reason);
-        if (reason.empty()) capture_ = std::move(opened);
-      }
-    }
-    if (capture_) {
-      if (waiting_) report_("orvanne-listen: capturing from " + description());
-      return;
-    }
-    // The audio system is started afresh at the next look, so a sound server that came up meanwhile is found.
-    audio_.reset();
-    if (!waiting_ && unknown_.empty()) {
-      report_("orvanne-listen: waiting for " + description() + " (" + reason + ")");
-    }
-    waiting_ = true;
-  }
-
-  std::string description() const {
-    return name_.empty() ? std::string("the default capture device") : "capture device \"" + name_ + "\"";
-  }
-
-  std::string name_;
-  platform::HostReport report_;
   std::shared_ptr<platform::SdlAudio> audio_;
-  std::unique_ptr<platform::AudioSource> capture_;
+  std::unique_ptr<platform::SdlCaptureSource> capture_;
   Pacer pacer_;
-  Clock::time_point nextLook_{};
-  bool waiting_ = false;
   std::string unknown_;
 };
 
 }  // namespace
 
-MadeBlockSource makeBlockSource(const std::string& spec, const std::string& audioDriver, platform::HostReport report) {
+MadeBlockSource makeBlockSource(const std::string& spec, const std::string& audioDriver, platform::NoticeSink notify) {
   MadeBlockSource made;
   if (spec == "-") {
     made.source = std::make_unique<StandardInputSource>();
@@ -193,8 +160,8 @@ MadeBlockSource makeBlockSource(const std::string& spec, const std::string& audi
     return made;
   }
   if (!audioDriver.empty()) ::setenv("SDL_AUDIODRIVER", audioDriver.c_str(), 1);
-  auto device = std::make_unique<DeviceSource>(name, std::move(report));
-  made.error = device->firstLook();
+  auto device = std::make_unique<DeviceSource>(name, std::move(notify));
+  made.error = device->unknownDevice();
   if (made.error.empty()) made.source = std::move(device);
   return made;
 }

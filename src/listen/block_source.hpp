@@ -9,7 +9,7 @@
 #include <string>
 
 #include "matching/conditioning.hpp"
-#include "platform/host/wav_sink.hpp"
+#include "platform/host/audio_devices/program_notices.hpp"
 
 namespace listening {
 
@@ -30,8 +30,8 @@ struct MadeBlockSource {
   std::string error;  // a file that cannot be read, a device that is not there
 };
 
-// `spec` as the input setting takes it. `report` receives the device notices; `audioDriver` is SDL's driver
+// `spec` as the input setting takes it. `notify` receives the device notices; `audioDriver` is SDL's driver
 // to use (empty: SDL's own choice).
-MadeBlockSource makeBlockSource(const std::string& spec, const std::string& audioDriver, platform::HostReport report);
+MadeBlockSource makeBlockSource(const std::string& spec, const std::string& audioDriver, platform::NoticeSink notify);
 
 }  // namespace listening

@@ -17,8 +17,9 @@
 #include "listen/journal.hpp"
 #include "listen/mqtt_publisher.hpp"
 #include "listen/pattern_book.hpp"
+#include "listen/pattern_watch.hpp"
 #include "listen/service_notify.hpp"
-#include "platform/host/audio_devices/sdl_audio.hpp"
+#include "platform/host/audio_devices/program_notices.hpp"
 
 namespace listening {
 
@@ -43,12 +44,9 @@ void installSignals() {
   sigaction(SIGPIPE, &action, nullptr);
 }
 
+// Every notice is one line on standard error, "orvanne-listen: ...", written whole, whatever thread says it.
 struct Notices {
-  std::FILE* err;
-  void operator()(const std::string& message) const {
-    std::fprintf(err, "orvanne-listen: %s\n", message.c_str());
-    std::fflush(err);
-  }
+  void operator()(const std::string& message) const { platform::noticeToStandardError(message); }
 };
 
 // Sample times of the stream to the wall clock: the newest block's end is now.
@@ -63,8 +61,7 @@ struct StreamClock {
 
 class Listener {
  public:
-  Listener(const Command& command, std::FILE* out, std::FILE* err)
-      : command_(command), settings_(command.settings), out_(out), notice_{err} {}
+  Listener(const Command& command, std::FILE* out) : command_(command), settings_(command.settings), out_(out) {}
 
   int run() {
     std::string error;
@@ -92,8 +89,8 @@ class Listener {
         notice_("cannot write the clips directory " + settings_.clips);
         return cannotCreateStatus;
       }
-      int64_t window = 0;
-      for (const DetectorLane& lane : book_.lanes) window = std::max(window, lane.detector->windowSamples());
+      // Patterns that a reload brings may match longer sounds: the clip ring is made for a pattern file's.
+      const int64_t window = std::max<int64_t>(longestWindow(book_), matching::patternSamples);
       clips_ = std::make_unique<ClipKeeper>(ClipRules{settings_.clips, settings_.clipBeforeSeconds,
                                                       settings_.clipAfterSeconds, settings_.clipsBytes,
                                                       settings_.clipsDays},
@@ -108,7 +105,7 @@ class Listener {
       }
     }
     MadeBlockSource made = makeBlockSource(settings_.input, settings_.audioDriver,
-                                           [this](std::string_view m) { notice_(std::string(m)); });
+                                           platform::noticeToStandardError);
     if (!made.source) {
       notice_(made.error);
       return noDeviceStatus;
@@ -127,6 +124,11 @@ class Listener {
           settings_.execConcurrency, notice_);
       dispatch_->addOutput([this](const ListenEvent& event, const std::string& json) { exec_->submit(event, json); });
     }
+    if (settings_.watchPatterns) {
+      watch_ = std::make_unique<PatternWatch>(settings_.patternsDirectory, error);
+      if (!error.empty()) notice_(error);
+    }
+    notice_("listening to " + settings_.input + " for " + patternCount());
     notify_.ready(patternStatus());
     listen();
     notify_.stopping();
@@ -142,9 +144,11 @@ class Listener {
   }
 
  private:
-  std::string patternStatus() const {
-    return "listening for " + std::to_string(book_.set->patterns.size()) + " patterns";
+  std::string patternCount() const {
+    const std::size_t n = book_.set->patterns.size();
+    return std::to_string(n) + (n == 1 ? " pattern" : " patterns");
   }
+  std::string patternStatus() const { return "listening for " + patternCount(); }
 
   std::vector<PublishedPattern> publishedPatterns() const {
     std::vector<PublishedPattern> patterns;
@@ -180,7 +184,8 @@ class Listener {
     std::array<int16_t, matching::blockSamples> block{};
     uint64_t lostReported = 0;
     while (!stopRequested.load() && !(mqtt_ && mqtt_->refused())) {
-      if (reloadRequested.exchange(false)) reload();
+      if (reloadRequested.exchange(false)) reload("SIGHUP");
+      if (watch_ && watch_->due()) reload("a change in " + settings_.patternsDirectory);
       if (!source_->next(block, stopRequested)) break;
       clock_.endSample += static_cast<int64_t>(block.size());
       clock_.endWall = std::chrono::system_clock::now();
@@ -216,7 +221,8 @@ class Listener {
     }
   }
 
-  void reload() {
+  // Between two blocks: the capture rings hold what comes meanwhile, and the detectors keep what they heard.
+  void reload(const std::string& why) {
     notify_.reloading();
     const Parsed parsed = reloadSettings(command_);
     if (!parsed.ok) {
@@ -234,7 +240,7 @@ class Listener {
     settings_ = parsed.command.settings;
     if (mqtt_) mqtt_->setPatterns(publishedPatterns());
     for (const std::string& n : notices) notice_(n);
-    notice_("reloaded: " + patternStatus());
+    notice_("reloaded after " + why + ": " + patternStatus());
     notify_.ready(patternStatus());
   }
 
@@ -249,6 +255,7 @@ class Listener {
   std::unique_ptr<MqttPublisher> mqtt_;
   std::unique_ptr<ExecHook> exec_;
   std::unique_ptr<ClipKeeper> clips_;
+  std::unique_ptr<PatternWatch> watch_;
   int64_t nextLevels_ = 0;
   ServiceNotify notify_;
   StreamClock clock_;
@@ -256,9 +263,9 @@ class Listener {
 
 }  // namespace
 
-int runListener(const Command& command, std::FILE* out, std::FILE* err) {
+int runListener(const Command& command, std::FILE* out) {
   installSignals();
-  Listener listener(command, out, err);
+  Listener listener(command, out);
   return listener.run();
 }
 

@@ -8,6 +8,7 @@
 
 namespace listening {
 
-int runListener(const Command& command, std::FILE* out, std::FILE* err);
+// Events go to `out`; notices to standard error.
+int runListener(const Command& command, std::FILE* out);
 
 }  // namespace listening

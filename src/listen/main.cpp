@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "listen/device_listing.hpp"
+#include "platform/host/audio_devices/program_notices.hpp"
 #include "listen/exit_status.hpp"
 #include "listen/listen_run.hpp"
 #include "listen/listen_settings.hpp"
 
 int main(int argc, char** argv) {
+  platform::setNoticePrefix("orvanne-listen");
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const listening::Parsed parsed = listening::parseCommand(arguments);
   if (!parsed.ok) {
@@ -22,5 +24,5 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (parsed.command.listDevices) return listening::listDevices(parsed.command.settings, stdout, stderr);
-  return listening::runListener(parsed.command, stdout, stderr);
+  return listening::runListener(parsed.command, stdout);
 }

@@ -66,9 +66,10 @@ void showRefusal(ComparisonContext& context, uint8_t patternNumber) {
   const std::string_view text = "Sorry, but Your Pattern-XXX is not acceptable.";
   std::copy(text.begin(), text.end(), message.begin());
   screen::formatNumberZero(patternNumber, 3, std::span<uint8_t>(message).subspan(24, 3));
-  screen::writeText(screen, 14, 18, screen::colourLightRed, message);
-  screen::writeText(screen, 15, 11, screen::colourLightRed, "So, RECORD a new pattern, please (try increase the volume).");
-  screen::writeText(screen, 23, 33, screen::colourWhite, "Press any key");
+  screen::writeMessageLine(screen, 14, 18, screen::colourLightRed, message);
+  screen::writeMessageLine(screen, 15, 11, screen::colourLightRed,
+                           "So, RECORD a new pattern, please (try increase the volume).");
+  screen::writeMessageLine(screen, 23, 33, screen::colourWhite, "Press any key");
   screen::waitAnyKeyOrClick(screen);
   screen::clearVideoMemory(screen);
 }
@@ -147,6 +148,7 @@ bool startComparison(ComparisonContext& context) {
   context.hooks.startMeasureTimer();
   soundcard::startComparisonCapture(pc.machine(), context.card, context.conditioning,
                                     context.correlation.input.blockBits);
+  if (state.runsStarted == 1) state.firstRunInputSample = pc.card().inputTransferStart();
   context.card.blockReady = 0;
   waitForBlock(context);
   state.blockStart = context.hooks.readPreciseTime();

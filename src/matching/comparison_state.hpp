@@ -48,6 +48,9 @@ struct ComparisonState {
   uint8_t logOpen = 0;
   // Comparison runs begun (Start entries written) in this program run; for the host's end-of-run figures.
   uint32_t runsStarted = 0;
+  // The input sample that the first run's first block began with, as the card counts samples from machine
+  // time 0; for the host's end-of-run figures too, so that a scan can start on the same block grid.
+  uint64_t firstRunInputSample = 0;
 };
 
 struct ComparisonContext {

@@ -1,9 +1,12 @@
 #include "matching/correlation.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "matching/correlation_kernels.hpp"
+#include "matching/kernel_check.hpp"
 
 namespace matching {
 
@@ -103,12 +106,44 @@ bool correlationKernelAvailable(CorrelationKernel kernel) {
   return false;
 }
 
+namespace {
+
+kernels::KernelFunction kernelFunction(CorrelationKernel kernel) {
+  switch (kernel) {
+    case CorrelationKernel::popcnt:
+      return kernels::correlatePopcnt;
+    case CorrelationKernel::avx2:
+      return kernels::correlateAvx2;
+    case CorrelationKernel::avx512:
+      return kernels::correlateAvx512;
+    case CorrelationKernel::portable:
+      break;
+  }
+  return kernels::correlatePortable;
+}
+
+// On standard error only, under the running program's name: the screens stay as they are.
+void noticeDisagreement(CorrelationKernel kernel) {
+#if defined(__GLIBC__)
+  const char* program = program_invocation_short_name;
+#else
+  const char* program = "orvanne";
+#endif
+  const std::string_view name = correlationKernelName(kernel);
+  std::fprintf(stderr, "%s: the %.*s correlation kernel gives other counts than the portable one on this processor; "
+               "it is not used\n", program, static_cast<int>(name.size()), name.data());
+}
+
+}  // namespace
+
 CorrelationKernel fastestCorrelationKernel() {
+  // The first kernel, from the fastest down, that this processor runs and that agrees with the portable one.
   static const CorrelationKernel chosen = [] {
     for (auto it = allCorrelationKernels.rbegin(); it != allCorrelationKernels.rend(); ++it) {
-      if (correlationKernelAvailable(*it)) {
-        return *it;
-      }
+      if (*it == CorrelationKernel::portable) break;
+      if (!correlationKernelAvailable(*it)) continue;
+      if (kernels::agreesWithPortable(kernelFunction(*it))) return *it;
+      noticeDisagreement(*it);
     }
     return CorrelationKernel::portable;
   }();
@@ -138,20 +173,7 @@ bool correlateBlockMmxWith(CorrelationKernel kernel, CorrelationState& state, ui
   for (std::size_t k = 0; k < channelCount; ++k) {
     job.masks[k] = state.masks[k].data();
   }
-  switch (kernel) {
-    case CorrelationKernel::portable:
-      kernels::correlatePortable(job, state.channels);
-      break;
-    case CorrelationKernel::popcnt:
-      kernels::correlatePopcnt(job, state.channels);
-      break;
-    case CorrelationKernel::avx2:
-      kernels::correlateAvx2(job, state.channels);
-      break;
-    case CorrelationKernel::avx512:
-      kernels::correlateAvx512(job, state.channels);
-      break;
-  }
+  kernelFunction(kernel)(job, state.channels);
 
   // After 256 one-bit steps every record has moved up by one whole record: the block's bits are record 0 and
   // the old record D - 1 has gone out at the top, bit by bit. Records beyond D did not take part.

@@ -40,7 +40,8 @@ inline constexpr std::array<CorrelationKernel, 4> allCorrelationKernels{
 
 std::string_view correlationKernelName(CorrelationKernel kernel);
 bool correlationKernelAvailable(CorrelationKernel kernel);
-// The fastest kernel this processor runs, chosen once on first use.
+// The fastest kernel this processor runs, chosen once on first use: a vector kernel serves only after it has
+// given the portable kernel's figures on a few check blocks (one notice on standard error when it did not).
 CorrelationKernel fastestCorrelationKernel();
 
 // The multi-channel path: clears all 12 channels, fills channels 0..n-1 and leaves the history as the 256

@@ -41,8 +41,7 @@ std::vector<std::string> checkFileStems(const std::vector<std::string>& files) {
   return stems;
 }
 
-std::string checkFilePath(uint8_t patternNumber, const std::string& stem, uint32_t block) {
-  const uint64_t ms = blockEndMilliseconds(block);
+std::string checkFilePath(uint8_t patternNumber, const std::string& stem, uint64_t ms) {
   std::array<char, 48> time{};
   std::snprintf(time.data(), time.size(), "%lluh%02um%02u.%03us", static_cast<unsigned long long>(ms / 3600000),
                 static_cast<unsigned>(ms / 60000 % 60), static_cast<unsigned>(ms / 1000 % 60),
@@ -79,7 +78,8 @@ bool writeScanCheckFile(CheckFiles& files, const ConditionedInput& input, uint32
     files.directoryMade[patternNumber] = true;
   }
   const auto ring = ringAfter(input, block);
-  return storage::writeCheckFile(*files.dos, checkFilePath(patternNumber, stem, block), ring, 0, patternNumber,
+  const std::string path = checkFilePath(patternNumber, stem, blockEndMilliseconds(block, input.firstSample));
+  return storage::writeCheckFile(*files.dos, path, ring, 0, patternNumber,
                                  creationStampNow());
 }
 

@@ -28,7 +28,7 @@ bool openCheckFiles(const std::string& directory, CheckFiles& files, std::string
 std::vector<std::string> checkFileStems(const std::vector<std::string>& files);
 
 // "checkXXX\<stem>-<h>h<mm>m<ss.mmm>s.wav", the time being the end of the block.
-std::string checkFilePath(uint8_t patternNumber, const std::string& stem, uint32_t block);
+std::string checkFilePath(uint8_t patternNumber, const std::string& stem, uint64_t milliseconds);
 
 // Writes the check file of a coincidence of pattern n at the end of block `block`; false when the program's
 // writer reports a failed DOS step or a short write.

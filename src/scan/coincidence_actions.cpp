@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "scan/text_formats.hpp"
+
 namespace scan {
 
 namespace {
@@ -24,10 +26,11 @@ void actOnCoincidences(ScanContext& context, const std::string& file, const std:
                        const ConditionedInput& input, const std::vector<Coincidence>& found) {
   for (const Coincidence& c : found) {
     const ScanPattern& pattern = context.set.patterns[c.channel];
-    context.report.row({file, c.block, pattern.number, pattern.remark, c.level});
+    const uint64_t milliseconds = blockEndMilliseconds(c.block, input.firstSample);
+    context.report.row({file, milliseconds, pattern.number, pattern.remark, c.level});
     if (!context.outputs.checkFiles.dos) continue;
     if (!writeScanCheckFile(context.outputs.checkFiles, input, c.block, pattern.number, stem)) {
-      const std::string relative = checkFilePath(pattern.number, stem, c.block);
+      const std::string relative = checkFilePath(pattern.number, stem, milliseconds);
       std::string path = *context.options.checkFilesDirectory + "/" + relative;
       std::replace(path.begin(), path.end(), '\\', '/');
       std::fprintf(context.err, "orvanne-scan: cannot write the check file %s%s\n", path.c_str(),

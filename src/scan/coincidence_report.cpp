@@ -43,7 +43,7 @@ std::string reportHeader(const ReportLayout& layout) {
 }
 
 std::string reportRow(const ReportLayout& layout, const CoincidenceRow& row, std::size_t rowIndex) {
-  const std::string time = blockEndTime(row.block);
+  const std::string time = millisecondsText(row.milliseconds);
   switch (layout.format) {
     case ReportFormat::table:
       return alignLeft(tableText(row.file), layout.fileWidth) + "  " + alignRight(time, timeWidth) + "  " +

@@ -14,7 +14,7 @@ namespace scan {
 
 struct CoincidenceRow {
   std::string file;
-  uint32_t block = 0;
+  uint64_t milliseconds = 0;  // the end of the block, from the recording's start
   uint8_t pattern = 0;
   std::string remark;  // UTF-8
   uint8_t level = 0;

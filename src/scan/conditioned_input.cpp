@@ -17,16 +17,20 @@ constexpr std::size_t samplesBefore = captureRingSamples - blockSamples;  // 71 
 
 }  // namespace
 
-InputConditioner::InputConditioner() : history_(historyWords), before_(samplesBefore, 0) {
+InputConditioner::InputConditioner(const InputStart& start)
+    : firstSample_(start.firstSample), history_(historyWords), before_(samplesBefore, 0) {
+  state_.smoothing = start.smoothing;
+  state_.slope = start.slope;
   // Comparison mode fills the whole history with pseudo-random words from the generator's state before the
   // first block enters; those words are what the records hold that no block has reached yet.
-  matching::PseudoRandomState random;
+  matching::PseudoRandomState random = start.random;
   matching::fillPseudoRandom(std::span<uint16_t>(history_), random);
 }
 
 ConditionedInput InputConditioner::condition(std::span<const int16_t> samples) {
   const auto count = static_cast<uint32_t>(samples.size() / blockSamples);
   ConditionedInput input;
+  input.firstSample = firstSample_;
   input.firstBlock = nextBlock_;
   input.blocks = nextBlock_ + count;
   input.bits.resize(recordWords * count + historyWords);

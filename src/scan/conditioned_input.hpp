@@ -19,10 +19,22 @@
 
 #include "matching/bit_strings.hpp"
 #include "matching/conditioning.hpp"
+#include "matching/pseudo_random.hpp"
 
 namespace scan {
 
+// Where the blocks begin and the states they begin from: by default the recording's first sample and the
+// states as the program starts them; on comparison mode's grid, those that its start-up leaves
+// (comparison_start.hpp). The samples before `firstSample` are never heard.
+struct InputStart {
+  uint64_t firstSample = 0;
+  matching::SmoothingState smoothing;
+  matching::SlopeState slope;
+  matching::PseudoRandomState random;  // what fills the history before the first block
+};
+
 struct ConditionedInput {
+  uint64_t firstSample = 0;        // block 0 begins at this sample of the recording
   uint32_t firstBlock = 0;         // the window's first block in the recording
   uint32_t blocks = 0;             // the window's end: it holds blocks firstBlock .. blocks - 1
   std::vector<uint16_t> bits;      // 16 words per block of the window, then the 1152 words before it
@@ -32,11 +44,13 @@ struct ConditionedInput {
 // Conditions a recording window after window, each taking on from the states the previous one left.
 class InputConditioner {
  public:
-  InputConditioner();
-  // The next window: `samples` are whole blocks (256 samples each) of the recording, following the last.
+  explicit InputConditioner(const InputStart& start = {});
+  // The next window: `samples` are whole blocks (256 samples each) of the recording from the start's first
+  // sample on, following the last.
   ConditionedInput condition(std::span<const int16_t> samples);
 
  private:
+  uint64_t firstSample_ = 0;
   matching::ConditioningState state_;
   uint32_t nextBlock_ = 0;
   std::vector<uint16_t> history_;  // the 1152 words before the next window, newest first

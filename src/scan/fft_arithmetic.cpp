@@ -15,6 +15,22 @@ namespace {
 
 constexpr double roundingShift = 6755399441055744.0;  // 2^52 + 2^51
 
+struct Extremes {
+  int32_t sum = 0;
+  int32_t lowest = INT32_MAX;
+  int32_t highest = INT32_MIN;
+  void add(int32_t v) {
+    sum += v;
+    lowest = std::min(lowest, v);
+    highest = std::max(highest, v);
+  }
+  void store(matching::MatchChannel& figures) const {
+    figures.sumOfCounts = static_cast<uint32_t>(sum);
+    figures.minCount = static_cast<uint16_t>(lowest);
+    figures.maxCount = static_cast<uint16_t>(highest);
+  }
+};
+
 }  // namespace
 
 void multiplySpectraPlain(const double* a, const double* b, double* product, std::size_t bins) {
@@ -26,26 +42,19 @@ void multiplySpectraPlain(const double* a, const double* b, double* product, std
   }
 }
 
-double blockFiguresOfValuesPlain(const double* values, matching::MatchChannel& figures) {
-  std::array<int32_t, 256> rounded;
+double blockFiguresOfPairPlain(const double* values, matching::MatchChannel& low, matching::MatchChannel& high) {
   double worst = 0.0;
-  for (std::size_t u = 0; u < rounded.size(); ++u) {
-    // Round to nearest by the 2^52 + 2^51 addition: exact for values far beyond 18432.
+  Extremes first, second;
+  for (std::size_t u = 0; u < 256; ++u) {
+    // Round to nearest by the 2^52 + 2^51 addition: exact for values far beyond 2^31.
     const double r = (values[u] + roundingShift) - roundingShift;
     worst = std::max(worst, std::fabs(values[u] - r));
-    rounded[u] = static_cast<int32_t>(r);
+    const auto both = static_cast<int32_t>(r);
+    first.add(both & ((1 << pairShift) - 1));
+    second.add(both >> pairShift);
   }
-  int32_t sum = 0;
-  int32_t lowest = rounded[0];
-  int32_t highest = rounded[0];
-  for (const int32_t v : rounded) {
-    sum += v;
-    lowest = std::min(lowest, v);
-    highest = std::max(highest, v);
-  }
-  figures.sumOfCounts = static_cast<uint32_t>(sum);
-  figures.minCount = static_cast<uint16_t>(lowest);
-  figures.maxCount = static_cast<uint16_t>(highest);
+  first.store(low);
+  second.store(high);
   return worst;
 }
 
@@ -69,29 +78,37 @@ __attribute__((target("avx2,fma"))) void multiplyAvx2(const double* a, const dou
 }
 
 // The conversion rounds to nearest (the processor's default rounding), four values a vector.
-__attribute__((target("avx2"))) double figuresAvx2(const double* values, matching::MatchChannel& figures) {
+__attribute__((target("avx2"))) double pairFiguresAvx2(const double* values, matching::MatchChannel& low,
+                                                       matching::MatchChannel& high) {
   const __m256d signBits = _mm256_set1_pd(-0.0);
+  const __m128i lowBits = _mm_set1_epi32((1 << pairShift) - 1);
   __m256d worst = _mm256_setzero_pd();
-  __m128i sum = _mm_setzero_si128();
-  __m128i lowest = _mm_set1_epi32(INT32_MAX);
-  __m128i highest = _mm_set1_epi32(INT32_MIN);
+  __m128i sum[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+  __m128i lowest[2] = {_mm_set1_epi32(INT32_MAX), _mm_set1_epi32(INT32_MAX)};
+  __m128i highest[2] = {_mm_set1_epi32(INT32_MIN), _mm_set1_epi32(INT32_MIN)};
   for (int u = 0; u < 256; u += 4) {
     const __m256d v = _mm256_loadu_pd(values + u);
     const __m128i r = _mm256_cvtpd_epi32(v);
     worst = _mm256_max_pd(worst, _mm256_andnot_pd(signBits, _mm256_sub_pd(v, _mm256_cvtepi32_pd(r))));
-    sum = _mm_add_epi32(sum, r);
-    lowest = _mm_min_epi32(lowest, r);
-    highest = _mm_max_epi32(highest, r);
+    const __m128i counts[2] = {_mm_and_si128(r, lowBits), _mm_srli_epi32(r, pairShift)};
+    for (int k = 0; k < 2; ++k) {
+      sum[k] = _mm_add_epi32(sum[k], counts[k]);
+      lowest[k] = _mm_min_epi32(lowest[k], counts[k]);
+      highest[k] = _mm_max_epi32(highest[k], counts[k]);
+    }
   }
   alignas(32) std::array<double, 4> w;
-  alignas(16) std::array<int32_t, 4> s, lo, hi;
   _mm256_store_pd(w.data(), worst);
-  _mm_store_si128(reinterpret_cast<__m128i*>(s.data()), sum);
-  _mm_store_si128(reinterpret_cast<__m128i*>(lo.data()), lowest);
-  _mm_store_si128(reinterpret_cast<__m128i*>(hi.data()), highest);
-  figures.sumOfCounts = static_cast<uint32_t>(s[0] + s[1] + s[2] + s[3]);
-  figures.minCount = static_cast<uint16_t>(std::min({lo[0], lo[1], lo[2], lo[3]}));
-  figures.maxCount = static_cast<uint16_t>(std::max({hi[0], hi[1], hi[2], hi[3]}));
+  matching::MatchChannel* figures[2] = {&low, &high};
+  for (int k = 0; k < 2; ++k) {
+    alignas(16) std::array<int32_t, 4> s, lo, hi;
+    _mm_store_si128(reinterpret_cast<__m128i*>(s.data()), sum[k]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lo.data()), lowest[k]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(hi.data()), highest[k]);
+    figures[k]->sumOfCounts = static_cast<uint32_t>(s[0] + s[1] + s[2] + s[3]);
+    figures[k]->minCount = static_cast<uint16_t>(std::min({lo[0], lo[1], lo[2], lo[3]}));
+    figures[k]->maxCount = static_cast<uint16_t>(std::max({hi[0], hi[1], hi[2], hi[3]}));
+  }
   return std::max({w[0], w[1], w[2], w[3]});
 }
 
@@ -113,11 +130,11 @@ void multiplySpectra(const double* a, const double* b, double* product, std::siz
   multiplySpectraPlain(a, b, product, bins);
 }
 
-double blockFiguresOfValues(const double* values, matching::MatchChannel& figures) {
+double blockFiguresOfPair(const double* values, matching::MatchChannel& low, matching::MatchChannel& high) {
 #if defined(__x86_64__)
-  if (hasAvx2()) return figuresAvx2(values, figures);
+  if (hasAvx2()) return pairFiguresAvx2(values, low, high);
 #endif
-  return blockFiguresOfValuesPlain(values, figures);
+  return blockFiguresOfPairPlain(values, low, high);
 }
 
 }  // namespace scan

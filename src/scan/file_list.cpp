@@ -30,11 +30,7 @@ bool appendListedFiles(const std::string& listFile, std::vector<std::string>& fi
   return true;
 }
 
-uint64_t headerWeight(const std::string& path) {
-  const auto length = platform::soundFileLength(path);
-  if (!length) return 0;
-  return length->frames * 6144 / length->sampleRate;
-}
+uint64_t headerWeight(const std::string& path) { return platform::announcedCardSamples(path).value_or(0); }
 
 std::vector<std::string> shardFiles(const std::vector<std::string>& files, Shard shard, const FileWeight& weight) {
   std::vector<uint64_t> weights;

@@ -14,7 +14,8 @@ std::string levelsCsvHeader(std::span<const uint8_t> patternNumbers) {
   return header;
 }
 
-bool writeLevelsCsvRows(std::FILE* out, const std::string& file, const LevelTable& table, uint32_t blocks) {
+bool writeLevelsCsvRows(std::FILE* out, const std::string& file, const LevelTable& table, uint32_t blocks,
+                        uint64_t firstSample) {
   const std::string name = csvField(file);
   std::string text;
   const uint32_t last = table.firstBlock + std::min(blocks, table.blocks);
@@ -23,7 +24,7 @@ bool writeLevelsCsvRows(std::FILE* out, const std::string& file, const LevelTabl
     text += ',';
     text += std::to_string(b);
     text += ',';
-    text += blockEndTime(b);
+    text += blockEndTime(b, firstSample);
     for (uint16_t p = 0; p < table.patterns; ++p) {
       char digits[4];
       const auto end = std::to_chars(digits, digits + sizeof digits, table.level(b, p)).ptr;

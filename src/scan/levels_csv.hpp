@@ -17,6 +17,7 @@ namespace scan {
 std::string levelsCsvHeader(std::span<const uint8_t> patternNumbers);
 
 // Rows for the table's first `blocks` blocks; false when the write fails.
-bool writeLevelsCsvRows(std::FILE* out, const std::string& file, const LevelTable& table, uint32_t blocks);
+bool writeLevelsCsvRows(std::FILE* out, const std::string& file, const LevelTable& table, uint32_t blocks,
+                        uint64_t firstSample = 0);
 
 }  // namespace scan

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "scan/coincidence_actions.hpp"
 #include "scan/coincidence_search.hpp"
+#include "scan/comparison_start.hpp"
 #include "scan/conditioned_input.hpp"
 #include "scan/levels_csv.hpp"
 #include "scan/scan_timing.hpp"
+#include "scan/spectral_search.hpp"
 #include "scan/text_formats.hpp"
 
 namespace scan {
@@ -27,7 +30,9 @@ constexpr std::size_t windowSamples = std::size_t{windowBlocks} * matching::bloc
 // The sound of one recording as it arrives from the decoder, handed on in windows of whole blocks.
 class SoundWindows {
  public:
-  SoundWindows(platform::SoundFileDecoder& decoder, std::size_t index) : decoder_(decoder), index_(index) {}
+  // The first `skip` samples of the recording are left out.
+  SoundWindows(platform::SoundFileDecoder& decoder, std::size_t index, uint64_t skip)
+      : decoder_(decoder), index_(index), skip_(skip) {}
 
   // The next window's samples (whole blocks; empty at the end or on a failure), waiting for the decoder with
   // `waiting` called now and then.
@@ -38,7 +43,9 @@ class SoundWindows {
       const platform::Delivery delivery = decoder_.next(index_, piece_, error_, waiting);
       waited_ += secondsSince(start);
       if (delivery == platform::Delivery::samples) {
-        pending_.insert(pending_.end(), piece_.begin(), piece_.end());
+        const auto skipped = static_cast<std::ptrdiff_t>(std::min<uint64_t>(skip_, piece_.size()));
+        skip_ -= static_cast<uint64_t>(skipped);
+        pending_.insert(pending_.end(), piece_.begin() + skipped, piece_.end());
       } else {
         ended_ = true;
         failed_ = delivery == platform::Delivery::failed;
@@ -56,6 +63,7 @@ class SoundWindows {
  private:
   platform::SoundFileDecoder& decoder_;
   std::size_t index_;
+  uint64_t skip_;
   std::vector<int16_t> pending_;
   std::vector<int16_t> piece_;
   std::size_t handed_ = 0;
@@ -91,44 +99,65 @@ RecordingOutcome scanRecording(ScanContext& context, platform::SoundFileDecoder&
     }
   };
 
-  SoundWindows sound(decoder, index);
-  InputConditioner conditioner;
-  CoincidenceSearch search(context.engine, options.threshold, options.first);
+  const InputStart inputStart = inputStartFor(options, context.set);
+  SoundWindows sound(decoder, index, inputStart.firstSample);
+  InputConditioner conditioner(inputStart);
+  std::optional<CoincidenceSearch> slope;
+  std::optional<SpectralSearch> spectral;
+  if (context.spectral != nullptr) {
+    spectral.emplace(*context.spectral, options.sensitivity, options.first);
+  } else {
+    slope.emplace(context.engine, options.threshold, options.first);
+  }
+  const auto finished = [&] { return slope ? slope->finished() : spectral->finished(); };
   RecordingTimes times;
   if (context.outputs.plot) context.plot.startRecording(file, static_cast<uint16_t>(context.set.patterns.size()));
   int firstPattern = 0;
-  while (!search.finished()) {
+  // What a window's levels and coincidences (the spectral detector's events) make; `input` holds the blocks of
+  // the coincidences and the 71 before each.
+  const auto actOn = [&](const WindowLevels& window, const ConditionedInput& input) {
+    actOnCoincidences(context, file, stem, input, window.found);
+    if (context.outputs.levels &&
+        !writeLevelsCsvRows(context.outputs.levels.get(), file, window.levels, window.levels.blocks,
+                            inputStart.firstSample)) {
+      context.levelsFailed = true;
+    }
+    if (context.outputs.plot) context.plot.add(window.levels, window.found);
+    if (finished()) firstPattern = context.set.patterns[window.found.front().channel].number;
+    scanned += window.levels.blocks;
+  };
+  while (!finished()) {
     const std::span<const int16_t> samples = sound.next([&] { showDone(scanned, " decoding"); });
     if (samples.empty()) break;
     const Clock::time_point conditionStart = Clock::now();
     const ConditionedInput input = conditioner.condition(samples);
     times.conditioning += secondsSince(conditionStart);
+    if (spectral) {
+      if (context.progress.enabled) showDone(scanned, "");
+      actOn(spectral->scan(input), spectral->heard());
+      continue;
+    }
     const uint32_t count = input.blocks - input.firstBlock;
     const auto report = [&](double done) { showDone(scanned + done * count, ""); };
-    const WindowLevels window = search.scan(input, input.firstBlock, count,
-                                            context.progress.enabled ? ProgressReport(report) : ProgressReport());
-    actOnCoincidences(context, file, stem, input, window.found);
-    if (context.outputs.levels &&
-        !writeLevelsCsvRows(context.outputs.levels.get(), file, window.levels, window.levels.blocks)) {
-      context.levelsFailed = true;
-    }
-    if (context.outputs.plot) context.plot.add(window.levels, window.found);
-    if (search.finished()) firstPattern = context.set.patterns[window.found.front().channel].number;
-    scanned += window.levels.blocks;
+    actOn(slope->scan(input, input.firstBlock, count,
+                      context.progress.enabled ? ProgressReport(report) : ProgressReport()),
+          input);
   }
+  if (spectral && !spectral->finished()) actOn(spectral->finish(), spectral->heard());
   clearProgress(context.progress);
   context.report.flush();
   if (sound.failed()) {
     std::fprintf(context.err, "orvanne-scan: %s; %s\n", sound.error().c_str(),
-                 scanned == 0 ? "skipped" : ("skipped from " + blockEndTime(scanned - 1) + " s on").c_str());
+                 scanned == 0 ? "skipped"
+                              : ("skipped from " + blockEndTime(scanned - 1, inputStart.firstSample) + " s on").c_str());
   }
   times.soundSeconds = scanned / 24.0;
   times.decoding = decoder.seconds(index);
   times.waitedForSound = sound.waited();
-  times.correlation = search.correlationSeconds();
+  times.correlation = slope ? slope->correlationSeconds() : spectral->seconds();
   times.wall = secondsSince(start);
   if (options.timing) {
-    printRecordingTiming(context.err, file, times, context.engine.method, search.largestRoundingDistance());
+    printRecordingTiming(context.err, file, times, context.engine.method, slope ? slope->largestRoundingDistance() : 0.0);
   }
   return {!sound.failed(), firstPattern};
 }

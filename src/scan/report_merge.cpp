@@ -19,15 +19,12 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The block whose end the time names: the times are those blockEndTime writes, one per block.
-std::optional<uint32_t> blockOfTime(double seconds) {
+// The time as the scanner writes it: seconds with at most three decimals.
+std::optional<uint64_t> millisecondsOf(double seconds) {
   if (!(seconds > 0) || seconds > 1e9) return std::nullopt;
-  const auto ms = static_cast<uint64_t>(std::llround(seconds * 1000));
-  const uint64_t blocks = (ms * 24 + 500) / 1000;
-  if (blocks == 0) return std::nullopt;
-  const auto block = static_cast<uint32_t>(blocks - 1);
-  if (blockEndMilliseconds(block) != ms) return std::nullopt;
-  return block;
+  const double ms = std::round(seconds * 1000);
+  if (std::abs(ms - seconds * 1000) > 1e-3) return std::nullopt;
+  return static_cast<uint64_t>(ms);
 }
 
 template <typename Number>
@@ -49,11 +46,11 @@ std::optional<CoincidenceRow> rowOf(const std::string& line) {
       time == object.end() || !time->is_number()) {
     return std::nullopt;
   }
-  const auto block = blockOfTime(time->get<double>());
+  const auto milliseconds = millisecondsOf(time->get<double>());
   const auto pattern = wholeField<uint8_t>(object, "pattern", 1, 255);
-  const auto level = wholeField<uint8_t>(object, "level", 0, 54);
-  if (!block || !pattern || !level) return std::nullopt;
-  return CoincidenceRow{file->get<std::string>(), *block, *pattern, remark->get<std::string>(), *level};
+  const auto level = wholeField<uint8_t>(object, "level", 0, 100);  // slope 0..54, spectral 0..100
+  if (!milliseconds || !pattern || !level) return std::nullopt;
+  return CoincidenceRow{file->get<std::string>(), *milliseconds, *pattern, remark->get<std::string>(), *level};
 }
 
 bool readRows(const std::string& path, std::vector<CoincidenceRow>& rows, std::string& error) {
@@ -117,7 +114,7 @@ int mergeOutputs(const ScanOptions& options, std::FILE* out, std::FILE* err) {
   }
   std::stable_sort(rows.begin(), rows.end(), [](const CoincidenceRow& a, const CoincidenceRow& b) {
     if (a.file != b.file) return a.file < b.file;
-    return a.block < b.block;
+    return a.milliseconds < b.milliseconds;
   });
 
   if (options.summaryFile) {

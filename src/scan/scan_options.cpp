@@ -77,6 +77,8 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
   ScanOptions& o = parsed.options;
   bool optionsEnded = false;
+  bool slopeOnly = false;  // --length, --threshold, --method or --as-comparison given
+  bool sensitivityGiven = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (optionsEnded || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
@@ -90,7 +92,8 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
     const bool flag =
-        name == "--first" || name == "--help" || name == "--timing" || name == "--list" || name == "--merge";
+        name == "--first" || name == "--help" || name == "--timing" || name == "--list" || name == "--merge" ||
+        name == "--version";
     if (flag) {
       if (equals != std::string::npos) return failure(name + " takes no value");
       if (name == "--first") o.first = true;
@@ -98,12 +101,14 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
       if (name == "--timing") o.timing = true;
       if (name == "--list") o.list = true;
       if (name == "--merge") o.merge = true;
+      if (name == "--version") o.version = true;
       continue;
     }
     static constexpr std::string_view valueOptions[] = {"--patterns", "--only",        "--length",  "--threshold",
                                                         "--format",   "--levels",      "--plot",    "--check-files",
                                                         "--threads",  "--method",      "--shard",   "--files-from",
-                                                        "--summary"};
+                                                        "--summary",  "--as-comparison", "--detector",
+                                                        "--sensitivity"};
     if (std::find(std::begin(valueOptions), std::end(valueOptions), name) == std::end(valueOptions)) {
       return failure("unknown option " + name);
     }
@@ -116,6 +121,8 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
       return failure(name + " needs a value");
     }
 
+    slopeOnly = slopeOnly || name == "--length" || name == "--threshold" || name == "--method" ||
+                name == "--as-comparison";
     if (name == "--patterns") {
       if (value.empty()) return failure("--patterns needs a directory");
       o.patternsDirectory = value;
@@ -155,21 +162,38 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--files-from") {
       if (value.empty()) return failure("--files-from needs a file name or -");
       o.filesFrom = value;
+    } else if (name == "--as-comparison") {
+      const auto sample = parseNumber(value, 0, 4000000000u);
+      if (!sample) return failure("--as-comparison takes the input sample of the first block, not \"" + value + "\"");
+      o.comparisonStart = *sample;
     } else if (name == "--summary") {
       if (value.empty()) return failure("--summary needs a file name");
       o.summaryFile = value;
+    } else if (name == "--detector") {
+      if (value != "slope" && value != "spectral") return failure("--detector is slope or spectral, not \"" + value + "\"");
+      o.detector = value == "slope" ? Detector::slope : Detector::spectral;
+    } else if (name == "--sensitivity") {
+      const auto sensitivity = parseNumber(value, 0, 10);
+      if (!sensitivity) return failure("--sensitivity is a number 0..10, not \"" + value + "\"");
+      o.sensitivity = static_cast<int>(*sensitivity);
+      sensitivityGiven = true;
     } else if (name == "--method") {
       const auto method = parseMethod(value);
       if (!method) return failure("--method is auto, popcount or fft, not \"" + value + "\"");
       o.method = *method;
     }
   }
+  if (o.detector == Detector::spectral && slopeOnly) {
+    return failure("--length, --threshold, --method and --as-comparison belong to the slope detector; the spectral "
+                   "detector takes --sensitivity");
+  }
+  if (o.detector == Detector::slope && sensitivityGiven) return failure("--sensitivity belongs to --detector=spectral");
   if (o.list && o.merge) return failure("--list and --merge exclude each other");
   if (o.list && (!o.files.empty() || o.filesFrom || o.shard)) return failure("--list takes no sound files");
   if (o.summaryFile && !o.merge) return failure("--summary belongs to --merge");
   if (o.merge && (o.shard || o.filesFrom)) return failure("--merge takes the outputs to join, not a file list");
   if (o.merge && o.files.empty() && !o.help) return failure("--merge needs the outputs to join");
-  if (!o.help && !o.list && o.files.empty() && !o.filesFrom) return failure("no sound file given");
+  if (!o.help && !o.version && !o.list && o.files.empty() && !o.filesFrom) return failure("no sound file given");
   parsed.ok = true;
   return parsed;
 }
@@ -189,6 +213,10 @@ const char* scanUsage() {
          "  --levels FILE.csv    write the level of every pattern for every block\n"
          "  --plot FILE.png      draw the levels over time, one band per pattern\n"
          "  --check-files DIR    save the 3.0 s before each coincidence as a check file\n"
+         "  --detector slope|spectral\n"
+         "                       slope: comparison mode's own (default); spectral: hears the patterns in\n"
+         "                       noise and other rooms, one row per event at its peak, its score in %\n"
+         "  --sensitivity N      the spectral detector's, 0 (fewest false alarms) .. 10 (default: 5)\n"
          "  --first              stop at the first coincidence; its pattern number is the exit status\n"
          "  --threads N          decoding and correlation threads (default: one per processor)\n"
          "  --method auto|popcount|fft\n"
@@ -196,10 +224,13 @@ const char* scanUsage() {
          "  --timing             report decoding, conditioning and correlation times on standard error\n"
          "  --files-from FILE    scan the files listed in FILE too, one a line (- for standard input)\n"
          "  --shard K/N          scan only part K of N of the files, split by their lengths\n"
+         "  --as-comparison N    blocks from input sample N on, from the states comparison mode starts from\n"
+         "                       (N: what orvanne states at the end of a comparison started with /i)\n"
          "  --list               list the pattern files with remark, stamp and acceptance, and scan nothing\n"
          "  --merge              join JSON Lines outputs of earlier runs, sorted by file and time\n"
          "  --summary FILE       with --merge, write the coincidences per pattern to FILE\n"
          "  --help               this text\n"
+         "  --version            print the version and exit\n"
          "\n"
          "Exit status: 0, the pattern number with --first, 2 for bad options or unreadable files.\n";
 }

@@ -14,6 +14,8 @@ namespace scan {
 void printPreparationTiming(std::FILE* err, std::size_t patterns, double seconds, CorrelationMethod method,
                             unsigned threads);
 
+void printEnrolmentTiming(std::FILE* err, std::size_t patterns, double seconds);
+
 struct RecordingTimes {
   double soundSeconds = 0.0;
   double decoding = 0.0;        // the decoding threads' time, added up (they work while the rest goes on)

@@ -7,13 +7,16 @@
 
 namespace scan {
 
-uint64_t blockEndMilliseconds(uint32_t block) {
-  const uint64_t samples = (static_cast<uint64_t>(block) + 1) * 256;
+uint64_t blockEndMilliseconds(uint32_t block, uint64_t firstSample) {
+  const uint64_t samples = firstSample + (static_cast<uint64_t>(block) + 1) * 256;
   return (samples * 1000 + 3072) / 6144;
 }
 
-std::string blockEndTime(uint32_t block) {
-  const uint64_t ms = blockEndMilliseconds(block);
+std::string blockEndTime(uint32_t block, uint64_t firstSample) {
+  return millisecondsText(blockEndMilliseconds(block, firstSample));
+}
+
+std::string millisecondsText(uint64_t ms) {
   std::array<char, 32> text{};
   std::snprintf(text.data(), text.size(), "%llu.%03u", static_cast<unsigned long long>(ms / 1000),
                 static_cast<unsigned>(ms % 1000));

@@ -9,12 +9,16 @@
 
 namespace scan {
 
-// The end of block `block` in seconds with milliseconds ("1.042"): block b ends at sample 256 (b + 1), and
-// 6144 samples make a second, rounded to the nearest millisecond.
-std::string blockEndTime(uint32_t block);
+// The end of block `block` in seconds with milliseconds ("1.042"): block b ends at sample 256 (b + 1) after
+// the first block's first sample (0 unless the blocks start on comparison mode's grid), and 6144 samples make
+// a second, rounded to the nearest millisecond.
+std::string blockEndTime(uint32_t block, uint64_t firstSample = 0);
 
 // Milliseconds from the recording's start to the end of block `block`.
-uint64_t blockEndMilliseconds(uint32_t block);
+uint64_t blockEndMilliseconds(uint32_t block, uint64_t firstSample = 0);
+
+// Milliseconds as seconds with three decimals.
+std::string millisecondsText(uint64_t ms);
 
 // The text padded with blanks to `width` columns, after it (alignLeft) or before it (alignRight).
 std::string alignLeft(const std::string& text, std::size_t width);

@@ -34,6 +34,8 @@ std::optional<Key> waitKeyOrClick(ScreenState& screen) {
       screen.waitingForClick = 0;
       break;
     }
+    // Everything that came has been taken: an unattended host with nothing left to give closes instead.
+    screen.devices.machine->inputWanted();
     screen.devices.machine->idle();
   }
   flushKeyboard(screen);

@@ -27,6 +27,7 @@ std::optional<Key> waitForEditorKey(const ScreenState& screen) {
   for (;;) {
     if (screen.waitingForClick == 0) return std::nullopt;
     if (const std::optional<Key> key = readKey(screen)) return key;
+    screen.devices.machine->inputWanted();
     screen.devices.machine->idle();
   }
 }

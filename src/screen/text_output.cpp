@@ -71,6 +71,12 @@ void writeText(const ScreenState& screen, uint8_t row, uint8_t column, uint8_t a
   showPointer(screen);
 }
 
+void writeMessageLine(const ScreenState& screen, uint8_t row, uint8_t column, uint8_t attribute,
+                      std::span<const uint8_t> text) {
+  writeText(screen, row, column, attribute, text);
+  screen.devices.machine->messageShown(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+}
+
 void teletypeChar(const ScreenState& screen, uint8_t character, TeletypeColour colour) {
   const std::array<uint8_t, 1> text{character};
   teletype(screen, static_cast<uint8_t>(colour), text);

@@ -39,6 +39,15 @@ inline void writeText(const ScreenState& screen, uint8_t row, uint8_t column, ui
   writeText(screen, row, column, attribute, textBytes(text));
 }
 
+// writeText for a line of a message that stands while the program waits for the user (a refusal, a file error,
+// the mark limit, a question): the host hears of the line too, for a user who does not see the screen.
+void writeMessageLine(const ScreenState& screen, uint8_t row, uint8_t column, uint8_t attribute,
+                      std::span<const uint8_t> text);
+inline void writeMessageLine(const ScreenState& screen, uint8_t row, uint8_t column, uint8_t attribute,
+                             std::string_view text) {
+  writeMessageLine(screen, row, column, attribute, textBytes(text));
+}
+
 enum class TeletypeColour : uint8_t { grey = 7, yellow = 14 };
 
 // One character at the text cursor in the colour, the cursor moving on (to the next row after column 79);

@@ -3,7 +3,8 @@
 // close request), a check file, a recording, a remark and the screenshots. Each ends through the file error
 // exit with its message and return code 0, and what the disk held before is still there: the earlier log
 // table byte for byte, the pattern files and an earlier check file unchanged, the file being written kept as
-// far as it got. Headless on the virtual clock, so the quota falls at a known byte.
+// far as it got, but a pattern's new recording, which goes with the old recording left whole. Headless on the
+// virtual clock, so the quota falls at a known byte.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -20,6 +22,7 @@
 #include "e2e/support/program_files.hpp"
 #include "e2e/support/program_run.hpp"
 #include "e2e/support/run_child.hpp"
+#include "platform/dos/dos_files.hpp"
 #include "platform/host/sound_file.hpp"
 #include "storage/wav_layout.hpp"
 
@@ -93,6 +96,22 @@ class DiskFull : public ::testing::Test {
   e2e::ScratchDirectory inputs{"orvanne-disk-full-inputs"};
 };
 
+// A file size limit (ulimit -f: 20 blocks of 512 bytes) is a disk that fills up: the manager's screenshot of
+// 153718 bytes stops at the limit and the run ends through the file error exit, not killed by SIGXFSZ.
+TEST_F(DiskFull, AFileSizeLimitEndsThroughTheFileErrorExitToo) {
+  e2e::ChildOptions options;
+  options.arguments = {"-c", "ulimit -f 20 && exec \"$@\"", "sh", ORVANNE_BINARY, "--headless", "--clock=virtual",
+                       "--keys=" + inputs.write("keys.txt", "1 key a\n2 key F6\n").string()};
+  options.workingDirectory = scratch.path();
+  const e2e::ChildRun result = e2e::runChild("/bin/sh", options);
+  ASSERT_TRUE(result.started) << result.err;
+  EXPECT_FALSE(result.signal.has_value()) << "ended by signal " << result.signal.value_or(0);
+  EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find(fileError), std::string::npos) << result.out;
+  EXPECT_EQ(std::filesystem::file_size(scratch.file("orvanne.bmp")), 20u * 512u);
+  expectUnchangedBut({});
+}
+
 // The log's bytes from a place on, as far as they go.
 std::string from(const std::string& text, uint64_t at) { return at < text.size() ? text.substr(at) : std::string(); }
 
@@ -134,6 +153,14 @@ TEST_P(DiskFullDuring, EndsThroughTheFileErrorExitAndKeepsWhatWasWritten) {
 // close request at 20 s ends the file error's wait for a key (and, where no write fails, the run).
 const std::string comparing = "";
 const std::vector<std::string> compare = {"/i", "--max-run=20"};
+
+// A recording that did not fit: the two patterns that were there, nothing else, and the log untouched.
+void recordingLeftNothingBehind(const DiskFull& run) {
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(run.scratch.file("patterns")),
+                          std::filesystem::directory_iterator()),
+            2);
+  EXPECT_EQ(run.log(), earlierLog);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DiskFullDuring,
@@ -186,12 +213,15 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(std::filesystem::file_size(run.scratch.file("orvanne.bmp")), 1000u);
                  }},
         // The manager: the prompt ended by the key at 1 s; the cursor starts on PLAY of the first row.
+        // A new recording that does not fit leaves no cut file behind (the catalogue would only refuse it).
         FullCase{"aRecording", 20000, {"--max-run=20"},
                  "1 key a\n2 key Down\n2.3 key Down\n2.6 key Left\n2.9 key Left\n3.2 key Enter\n",
-                 [](const DiskFull& run) {
-                   EXPECT_EQ(std::filesystem::file_size(run.scratch.file("patterns/patt003.wav")), 20000u);
-                   EXPECT_EQ(run.log(), earlierLog);
-                 }},
+                 recordingLeftNothingBehind},
+        // RECORD on the first row, "Yes" to REPLACE: the door bell's file stays whole (the files that were
+        // there are checked for every case), and nothing else is left in the directory.
+        FullCase{"aPatternRecordedAgain", 20000, {"--max-run=20"},
+                 "1 key a\n2 key Left\n2.3 key Left\n2.6 key Enter\n3 key y\n",
+                 recordingLeftNothingBehind},
         // PLAY, COMPARE, REMARK of the first row; "x" added to the remark, Enter saves it in place. Ten of the
         // remark area's 52 bytes go out: the file is as it was but for the "x"; its length byte is the old one.
         FullCase{"aRemark", 10, {"--max-run=20"},
@@ -211,6 +241,22 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(std::filesystem::file_size(run.scratch.file("orvanne.bmp")), 0u);
                  }}),
     [](const ::testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });
+
+// The log at the end of what DOS's 32-bit file pointer reaches (a sparse file, nothing near 4 GiB is stored):
+// the Start entry does not fit, so the run ends through the file error exit as on a full disk, and the
+// earlier table at the log's start is not overwritten by a pointer that wrapped round.
+TEST_F(DiskFull, ALogThatDosCanHoldNoMoreOfEndsThroughTheFileErrorExitWithNothingOverwritten) {
+  const std::filesystem::path log = scratch.file("listing.lst");
+  std::filesystem::resize_file(log, platform::DosFiles::largestFile - 100);
+  const e2e::ChildRun result = run(uint64_t{1} << 40, compare, comparing);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find(fileError), std::string::npos) << result.out;
+  EXPECT_EQ(std::filesystem::file_size(log), platform::DosFiles::largestFile);
+  std::ifstream in(log, std::ios::binary);
+  std::string head(earlierLog.size() + 16, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  EXPECT_EQ(head, earlierLog + std::string(16, '\0'));
+}
 
 // The same runs with room enough: the quota itself changes nothing, so each failure above is the disk's.
 TEST_F(DiskFull, WithRoomEnoughTheSameRunsEndAsTheUserAsks) {

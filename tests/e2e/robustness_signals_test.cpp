@@ -55,7 +55,9 @@ class Signalled : public ::testing::Test {
     options.arguments = {"-c", "\"$@\" & p=$!; " + signals + "; wait $p", "sh", ORVANNE_BINARY, "--headless",
                          "--clock=real", "--line-in=file:" + inputs.file("line.wav").string(), "--cd=silence",
                          "--mic=silence", "--audio-out=none"};
-    if (!keys.empty()) options.arguments.push_back("--keys=" + inputs.write("keys.txt", keys).string());
+    // A key still to come long after the signal: without it a wait for a key would end as soon as the script
+    // is over (nothing else could answer it), before the signal.
+    options.arguments.push_back("--keys=" + inputs.write("keys.txt", keys + "600 key F10\n").string());
     options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
     options.workingDirectory = scratch.path();
     options.timeout = std::chrono::milliseconds(30000);

@@ -126,9 +126,7 @@ TEST(ListenMqtt, AListenerKilledAndStartedAgainLosesAndDoublesNothing) {
   ASSERT_EQ(run->wait(30s), stoppedStatus) << run->err();
   ASSERT_TRUE(watcher.waitFor("\"id\":4,", 10s)) << run->err();
   EXPECT_EQ(allEventIds(watcher), (std::vector<uint64_t>{1, 2, 3, 4})) << run->err();
-  std::ifstream journal(scene.file("journal.jsonl"));
-  const std::string text((std::istreambuf_iterator<char>(journal)), {});
-  EXPECT_EQ(eventIds(eventLines(text)), (std::vector<uint64_t>{1, 2, 3, 4}));
+  EXPECT_EQ(eventIds(eventLines(testing::readFile(scene.file("journal.jsonl")))), (std::vector<uint64_t>{1, 2, 3, 4}));
 }
 
 TEST(ListenMqtt, ARefusedLoginStopsTheListenerWithItsStatus) {

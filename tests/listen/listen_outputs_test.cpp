@@ -19,13 +19,9 @@ namespace listening {
 namespace {
 
 using testing::eventLines;
+using testing::readFile;
 using testing::ListenScene;
 using namespace std::chrono_literals;
-
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string script(const ListenScene& scene, const std::string& name, const std::string& body) {
   const std::string path = scene.file(name);

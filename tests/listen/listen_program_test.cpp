@@ -17,13 +17,9 @@ namespace {
 
 using testing::Burst;
 using testing::eventLines;
+using testing::readFile;
 using testing::ListenScene;
 using namespace std::chrono_literals;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 double secondsBetween(const std::string& from, const std::string& to) {
   // Both in the same offset: the clock time's seconds are enough within a minute or two.
@@ -117,6 +113,30 @@ TEST(ListenProgram, TheConfigFileSetsEachPattern) {
   ASSERT_EQ(lines.size(), 1u) << run->out();
   EXPECT_EQ(nlohmann::json::parse(lines[0])["pattern"], 7);
   EXPECT_EQ(nlohmann::json::parse(lines[0])["threshold"], 27.0);
+}
+
+}  // namespace
+}  // namespace listening
+
+namespace listening {
+namespace {
+
+TEST(ListenProgram, TheSpectralDetectorHearsEachPatternByItsOwnThreshold) {
+  ListenScene scene(true);
+  const std::string input = scene.recording("two.wav", 170, {{3, 80}, {9, 160}});
+  auto run = scene.start({"--input=file:" + input, "--detector=spectral", "--detector=3:slope", "--only=3,9"});
+  ASSERT_EQ(run->wait(30s), stoppedStatus) << run->err();
+  const std::vector<std::string> lines = eventLines(run->out());
+  ASSERT_EQ(lines.size(), 2u) << run->out() << run->err();
+  const nlohmann::json slope = nlohmann::json::parse(lines[0]);
+  const nlohmann::json spectral = nlohmann::json::parse(lines[1]);
+  EXPECT_EQ(slope["pattern"], 3);
+  EXPECT_EQ(slope["detector"], "slope");
+  EXPECT_EQ(spectral["pattern"], 9);
+  EXPECT_EQ(spectral["detector"], "spectral");
+  EXPECT_GT(spectral["threshold"].get<double>(), 0.0);
+  EXPECT_LT(spectral["threshold"].get<double>(), 1.0);
+  EXPECT_GE(spectral["score"].get<double>(), spectral["threshold"].get<double>());
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 // Every multi-channel kernel against the literal procedure, on random and extreme contents, for any number of
-// channels and any length, over runs of blocks in which the length changes and stale records come back.
+// channels and any length, over runs of blocks in which the length changes and stale records come back; and
+// the check by which a kernel proves itself at first use.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "matching/correlation.hpp"
+#include "matching/correlation_kernels.hpp"
+#include "matching/kernel_check.hpp"
 
 namespace matching {
 
@@ -172,6 +178,56 @@ TEST(KernelChoice, TheFastestIsOneThisProcessorRuns) {
       state->input.blockBits.fill(0x1234);
       EXPECT_FALSE(correlateBlockMmxWith(kernel, *state, 1, 72));
       EXPECT_EQ(state->input.blockBits[0], 0x1234) << "an unavailable kernel must leave the state alone";
+    }
+  }
+}
+
+TEST(KernelCheck, EveryKernelThisProcessorRunsPassesIt) {
+  const std::vector<std::pair<CorrelationKernel, kernels::KernelFunction>> functions{
+      {CorrelationKernel::portable, kernels::correlatePortable},
+      {CorrelationKernel::popcnt, kernels::correlatePopcnt},
+      {CorrelationKernel::avx2, kernels::correlateAvx2},
+      {CorrelationKernel::avx512, kernels::correlateAvx512}};
+  for (const auto& [kernel, function] : functions) {
+    if (correlationKernelAvailable(kernel)) {
+      EXPECT_TRUE(kernels::agreesWithPortable(function)) << correlationKernelName(kernel);
+    }
+  }
+}
+
+// Kernels wrong in the ways a kernel for another processor can be: one channel of the twelve, the shorter
+// lengths only, the last word of the string.
+void wrongInTheLastChannel(const kernels::KernelJob& job, MatchChannels& channels) {
+  kernels::correlatePortable(job, channels);
+  if (job.channels == channelCount) channels[channelCount - 1].sumOfCounts += 1;
+}
+void alwaysAtFullLength(const kernels::KernelJob& job, MatchChannels& channels) {
+  kernels::KernelJob full = job;
+  full.records = historyRecords;
+  kernels::correlatePortable(full, channels);
+}
+void withoutTheLastWord(const kernels::KernelJob& job, MatchChannels& channels) {
+  alignas(64) std::array<uint64_t, kernels::maxStringWords + 1> string{};
+  std::copy_n(job.string, 4 * job.records + 3, string.begin());
+  kernels::KernelJob shortened = job;
+  shortened.string = string.data();
+  kernels::correlatePortable(shortened, channels);
+}
+
+TEST(KernelCheck, AKernelThatGivesOtherFiguresFailsIt) {
+  for (const kernels::KernelFunction wrong : {wrongInTheLastChannel, alwaysAtFullLength, withoutTheLastWord}) {
+    EXPECT_FALSE(kernels::agreesWithPortable(wrong));
+  }
+}
+
+TEST(KernelChoice, TheFastestPassesTheCheck) {
+  const std::vector<std::pair<CorrelationKernel, kernels::KernelFunction>> functions{
+      {CorrelationKernel::popcnt, kernels::correlatePopcnt},
+      {CorrelationKernel::avx2, kernels::correlateAvx2},
+      {CorrelationKernel::avx512, kernels::correlateAvx512}};
+  for (const auto& [kernel, function] : functions) {
+    if (kernel == fastestCorrelationKernel()) {
+      EXPECT_TRUE(kernels::agreesWithPortable(function)) << correlationKernelName(kernel);
     }
   }
 }

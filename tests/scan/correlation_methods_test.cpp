@@ -83,21 +83,24 @@ TEST_F(CorrelationMethods, FftGivesThePopcountKernelsFiguresExactly) {
       const uint32_t segment = fftSegmentBlocks(*fft);
       ASSERT_GT(segment, 0u);
       ASSERT_LT(segment, blocks / 2);
-      std::vector<matching::MatchChannel> figures(segment * masks.size());
-      for (uint32_t first = 0; first < blocks; first += segment) {
-        const uint32_t count = std::min(segment, blocks - first);
-        // Patterns in two groups, as the driver may split them.
-        for (const auto& [p0, pn] : {std::pair<uint16_t, uint16_t>{0, 5}, {5, 9}}) {
-          const double distance = fftFigures(*fft, *workspace, *input, first, count, p0, pn, figures);
-          EXPECT_LT(distance, 1e-6);
-          for (uint32_t b = 0; b < count; ++b) {
-            for (uint16_t j = 0; j < pn; ++j) {
-              const auto& want = expected[(first + b) * masks.size() + p0 + j];
-              const auto& got = figures[b * pn + j];
-              ASSERT_TRUE(sameFigures(want, got))
-                  << "block " << first + b << " pattern " << p0 + j << ": " << got.sumOfCounts << "/"
-                  << got.minCount << "/" << got.maxCount << " instead of " << want.sumOfCounts << "/"
-                  << want.minCount << "/" << want.maxCount;
+      // One transform at a time, and whole passes of several (the last one short).
+      for (const uint32_t step : {segment, fftPassBlocks(*fft)}) {
+        std::vector<matching::MatchChannel> figures(step * masks.size());
+        for (uint32_t first = 0; first < blocks; first += step) {
+          const uint32_t count = std::min(step, blocks - first);
+          // Patterns in two groups, as the driver may split them.
+          for (const auto& [p0, pn] : {std::pair<uint16_t, uint16_t>{0, 5}, {5, 9}}) {
+            const double distance = fftFigures(*fft, *workspace, *input, first, count, p0, pn, figures);
+            EXPECT_LT(distance, 1e-6);
+            for (uint32_t b = 0; b < count; ++b) {
+              for (uint16_t j = 0; j < pn; ++j) {
+                const auto& want = expected[(first + b) * masks.size() + p0 + j];
+                const auto& got = figures[b * pn + j];
+                ASSERT_TRUE(sameFigures(want, got))
+                    << "block " << first + b << " pattern " << p0 + j << ", step " << step << ": " << got.sumOfCounts
+                    << "/" << got.minCount << "/" << got.maxCount << " instead of " << want.sumOfCounts << "/"
+                    << want.minCount << "/" << want.maxCount;
+              }
             }
           }
         }

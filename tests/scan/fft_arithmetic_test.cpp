@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -30,31 +31,38 @@ TEST(FftArithmetic, ProductMatchesThePlainForm) {
   }
 }
 
-TEST(FftArithmetic, BlockFiguresRoundToTheNearestCount) {
+TEST(FftArithmetic, BlockFiguresRoundAndPartThePairsCounts) {
   std::mt19937 random(6);
   std::uniform_int_distribution<int> count(0, 18432);
   std::uniform_real_distribution<double> error(-0.3, 0.3);
   for (int trial = 0; trial < 50; ++trial) {
     std::vector<double> values(256);
-    uint32_t sum = 0;
-    int lowest = 18433, highest = -1;
+    std::array<uint32_t, 2> sum{};
+    std::array<int, 2> lowest{18433, 18433}, highest{-1, -1};
     double worst = 0;
     for (double& v : values) {
-      const int c = trial == 0 ? 256 : count(random);
+      // Trial 0: the largest counts; trial 1: exact values; trial 2: a pattern out without a partner.
+      const int first = trial == 0 ? 18432 : count(random);
+      const int second = trial == 0 ? 18432 : trial == 2 ? 0 : count(random);
+      const std::array<int, 2> c{first, second};
       const double e = trial == 1 ? 0.0 : error(random);
-      v = c + e;
-      sum += static_cast<uint32_t>(c);
-      lowest = std::min(lowest, c);
-      highest = std::max(highest, c);
-      worst = std::max(worst, std::fabs(e));
+      v = c[0] + pairFactor * c[1] + e;
+      for (int k = 0; k < 2; ++k) {
+        sum[k] += static_cast<uint32_t>(c[k]);
+        lowest[k] = std::min(lowest[k], c[k]);
+        highest[k] = std::max(highest[k], c[k]);
+      }
+      worst = std::max(worst, std::fabs(v - std::round(v)));
     }
-    matching::MatchChannel plain, fast;
-    EXPECT_NEAR(blockFiguresOfValuesPlain(values.data(), plain), worst, 1e-9);
-    EXPECT_NEAR(blockFiguresOfValues(values.data(), fast), worst, 1e-9);
-    for (const auto& f : {plain, fast}) {
-      EXPECT_EQ(f.sumOfCounts, sum);
-      EXPECT_EQ(f.minCount, lowest);
-      EXPECT_EQ(f.maxCount, highest);
+    std::array<matching::MatchChannel, 2> plain, fast;
+    EXPECT_NEAR(blockFiguresOfPairPlain(values.data(), plain[0], plain[1]), worst, 1e-9);
+    EXPECT_NEAR(blockFiguresOfPair(values.data(), fast[0], fast[1]), worst, 1e-9);
+    for (int k = 0; k < 2; ++k) {
+      for (const auto& f : {plain[k], fast[k]}) {
+        EXPECT_EQ(f.sumOfCounts, sum[k]) << trial << " " << k;
+        EXPECT_EQ(f.minCount, lowest[k]) << trial << " " << k;
+        EXPECT_EQ(f.maxCount, highest[k]) << trial << " " << k;
+      }
     }
   }
 }

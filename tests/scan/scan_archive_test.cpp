@@ -216,7 +216,7 @@ TEST_F(ScanArchive, BadListsAndOutputsAreRefused) {
 
   std::ofstream(scratch.path() / "bad.jsonl") << "{\"file\": \"a.wav\", \"time\": 4.208, \"pattern\": 3, "
                                                  "\"remark\": \"x\", \"level\": 30}\n"
-                                                 "{\"file\": \"a.wav\", \"time\": 4.2, \"pattern\": 3, "
+                                                 "{\"file\": \"a.wav\", \"time\": 4.2081, \"pattern\": 3, "
                                                  "\"remark\": \"x\", \"level\": 30}\n";
   const auto bad = run({"--merge", "bad.jsonl"});
   EXPECT_EQ(bad.status, 2);
@@ -228,8 +228,18 @@ TEST_F(ScanArchive, BadListsAndOutputsAreRefused) {
   EXPECT_EQ(run({"--shard=0/3", "a.wav"}).status, 2);
   EXPECT_EQ(run({"--shard=1", "a.wav"}).status, 2);
 
-  // A part with nothing to do prints nothing and succeeds; an empty list too.
-  writeList("one.txt", writeRecordings(1));
+  // A part with nothing to do prints nothing and succeeds.
+  const std::vector<std::string> one = writeRecordings(1);
+  writeList("one.txt", one);
+  // The parts are balanced by the lengths the headers state, in samples of 6144 Hz.
+  EXPECT_EQ(headerWeight(scratch.file(one[0])), 80u * 256);
+  EXPECT_EQ(headerWeight(scratch.file("bad.jsonl")), 0u);
+  EXPECT_EQ(headerWeight(scratch.file("absent.wav")), 0u);
+  // Comparison mode does not start with a pattern it refuses: a scan on its grid says so.
+  const auto refused = run({"--as-comparison=312", "--only=3,5", one[0]});
+  EXPECT_EQ(refused.status, 0) << refused.err;
+  EXPECT_NE(refused.err.find("comparison mode would refuse to start with pattern 005"), std::string::npos)
+      << refused.err;
   const auto empty = run({"--format=jsonl", "--only=3", "--shard=2/2", "--files-from=one.txt"});
   EXPECT_EQ(empty.status, 0) << empty.err;
   EXPECT_EQ(empty.out, "");

@@ -74,6 +74,7 @@ std::optional<uint16_t> Bios::getKeystroke() {
   for (;;) {
     if (const std::optional<uint16_t> key = removeKey(machine_.memory())) return key;
     if (machine_.closeRequested() || machine_.inInterruptHandler()) return std::nullopt;
+    machine_.inputWanted();
     machine_.idle();
   }
 }

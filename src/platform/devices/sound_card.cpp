@@ -246,6 +246,7 @@ void SoundCard::startTransfer(uint8_t command, uint8_t mode, uint16_t lengthMinu
     transfer.channel = byteChannel_;
   }
   transfer_ = transfer;
+  if (transfer.input) inputTransferStart_ = streamed_;
   scheduleBlockEnd();
 }
 

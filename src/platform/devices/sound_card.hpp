@@ -66,6 +66,8 @@ class SoundCard {
   // Observations for the tests and the end-of-run report.
   uint64_t streamedSamples() const { return streamed_; }  // sample periods processed since machine time 0
   uint64_t droppedSamples() const { return dropped_; }
+  // The sample period in which the latest input transfer began: its first sample is input sample this many.
+  uint64_t inputTransferStart() const { return inputTransferStart_; }
   uint16_t inputRate() const { return inputRate_; }
   uint16_t outputRate() const { return outputRate_; }
   std::optional<uint8_t> interruptLine() const { return line_; }
@@ -143,6 +145,7 @@ class SoundCard {
   Transfer transfer_;
   Clock::EventId blockEvent_ = 0;
   uint64_t streamed_ = 0;
+  uint64_t inputTransferStart_ = 0;
   uint64_t dropped_ = 0;
   std::vector<int16_t> lineSamples_;
   std::vector<int16_t> cdSamples_;

@@ -1,16 +1,17 @@
 #include "platform/host/sound_file_length.hpp"
 
-#include <sndfile.h>
+#include "platform/host/sound_file_pieces.hpp"
+#include "platform/host/sound_file_reader.hpp"
 
 namespace platform {
 
-std::optional<SoundFileLength> soundFileLength(const std::string& path) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) return std::nullopt;
-  sf_close(file);
-  if (info.frames < 0 || info.frames == SF_COUNT_MAX || info.samplerate <= 0) return std::nullopt;
-  return SoundFileLength{static_cast<uint64_t>(info.frames), static_cast<uint32_t>(info.samplerate)};
+std::optional<uint64_t> announcedCardSamples(const std::string& path) {
+  SoundFileReader reader;
+  std::string error;
+  if (!reader.open(path, error)) return std::nullopt;
+  const int64_t frames = reader.announcedFrames();
+  if (frames < 0 || reader.rate() == 0) return std::nullopt;
+  return cardSamplesOf(static_cast<uint64_t>(frames), reader.rate());
 }
 
 }  // namespace platform

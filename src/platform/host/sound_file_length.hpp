@@ -8,13 +8,8 @@
 
 namespace platform {
 
-// Frames per second of the file's rate times its frames: the duration in seconds, as a fraction kept exact.
-struct SoundFileLength {
-  uint64_t frames = 0;
-  uint32_t sampleRate = 0;
-};
-
-// Nothing when libsndfile cannot open the file or its header does not tell its length (a stream).
-std::optional<SoundFileLength> soundFileLength(const std::string& path);
+// The header's length in samples of the card's rate; nothing when the file cannot be opened or its header
+// does not tell its length (a stream).
+std::optional<uint64_t> announcedCardSamples(const std::string& path);
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine/clock.hpp"
@@ -45,6 +46,16 @@ class HostLink {
   virtual bool pollInput(Machine& machine) = 0;
   // Real clock only: sleep until host-elapsed time reaches `deadline` or host input arrives, whichever is first.
   virtual void waitForInput(Machine& machine, Nanoseconds deadline) = 0;
+  // The program has taken all the input there is and waits for a key or a click, and for nothing else. A host
+  // that knows none can ever come makes the close request (and says so), so that the wait ends as the close
+  // request ends it instead of lasting for ever. By default input may always come.
+  virtual void inputWanted(Machine& machine) { (void)machine; }
+  // Whether input may still come from this host itself: a window a person may use, a terminal.
+  virtual bool inputCanCome() const { return true; }
+  // A line of a message the program shows (CP866), for a host whose user does not see the screen.
+  virtual void messageShown(std::string_view text) { (void)text; }
+  // Whether a person sees the PC's screen (a window is showing it).
+  virtual bool showsScreen() const { return false; }
 };
 
 // The 8254 runs at 1,193,180 clocks per second; performance figures are counted in its clocks.
@@ -100,6 +111,16 @@ class Machine {
   void idle();
 
   void setHostLink(HostLink* host) { host_ = host; }
+
+  // The program waits for the user (a key or a click) and has taken everything that came (HostLink::inputWanted):
+  // not a poll point; a close request it brings reaches the program at the next one.
+  void inputWanted() {
+    if (host_ != nullptr) host_->inputWanted(*this);
+  }
+  // The program shows a line of a message that waits for the user (HostLink::messageShown).
+  void messageShown(std::string_view text) {
+    if (host_ != nullptr) host_->messageShown(text);
+  }
 
   // The host's request to end the run (window closed, SIGINT, SIGTERM, a scripted quit, --max-run). It reaches
   // the program as Ctrl-Break reaches a DOS program: at the next poll point outside an interrupt handler the

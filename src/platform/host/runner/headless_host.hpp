@@ -18,6 +18,8 @@ class HeadlessHost final : public HostLink {
 
   bool pollInput(Machine& machine) override;
   void waitForInput(Machine& machine, Nanoseconds deadline) override;
+  // Keys come from the terminal while there is one; a script's are the runner's business.
+  bool inputCanCome() const override { return terminal_ >= 0; }
 
  private:
   Pc& pc_;

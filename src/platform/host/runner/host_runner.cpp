@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/bios/keyboard_buffer.hpp"
 #include "platform/host/audio_endpoints.hpp"
+#include "platform/host/cp866.hpp"
 #include "platform/host/host_options.hpp"
 #include "platform/host/key_script.hpp"
 #include "platform/host/runner/close_signals.hpp"
@@ -19,6 +21,7 @@
 #include "platform/host/runner/script_player.hpp"
 #include "platform/host/runner/windowed_host.hpp"
 #include "platform/pc/pc.hpp"
+#include "version/version.hpp"
 
 namespace platform {
 
@@ -83,7 +86,9 @@ HostOptions audioOptionsFor(HostOptions options) {
 // The link the machine sees: the run's own duties at every poll point, then the backend's input.
 class RunLink final : public HostLink {
  public:
-  RunLink(Pc& pc, HostLink& backend) : pc_(pc), backend_(backend) {}
+  // `closeScheduled`: --max-run will make the close request, so every wait has an end.
+  RunLink(Pc& pc, HostLink& backend, ScriptProgress script, bool closeScheduled)
+      : pc_(pc), backend_(backend), script_(std::move(script)), closeScheduled_(closeScheduled) {}
 
   bool pollInput(Machine& machine) override {
     bool happened = false;
@@ -99,9 +104,35 @@ class RunLink final : public HostLink {
 
   void waitForInput(Machine& machine, Nanoseconds deadline) override { backend_.waitForInput(machine, deadline); }
 
+  // An unattended run whose program waits for a key that nothing can give any more would wait for ever: no
+  // window, no terminal, the key script over (or none), no close to come, and nothing typed or clicked that
+  // the program has not taken yet. It ends as a close request ends it.
+  void inputWanted(Machine& machine) override {
+    if (machine.closeRequested() || closeScheduled_ || !script_.finished() || backend_.inputCanCome()) return;
+    if (keysWaiting(machine.memory()) != 0 || pc_.mouse().reportsWaiting() != 0) return;
+    say("the program waits for a key, and none can come (no window, no terminal on standard input, no key "
+        "script events left): closing");
+    machine.requestClose();
+  }
+
+  bool inputCanCome() const override { return backend_.inputCanCome(); }
+
+  // Without a window the user would never see the message: it goes to standard error as it appears.
+  void messageShown(std::string_view text) override {
+    if (backend_.showsScreen()) return;
+    std::string line = cp866ToUtf8(text);
+    line.erase(line.find_last_not_of(' ') + 1);
+    line.erase(0, line.find_first_not_of(' '));
+    if (!line.empty()) say(line);
+  }
+
+  bool showsScreen() const override { return backend_.showsScreen(); }
+
  private:
   Pc& pc_;
   HostLink& backend_;
+  ScriptProgress script_;
+  bool closeScheduled_;
 };
 
 // Everything a running program stands on; it lives until the process exits.
@@ -179,6 +210,10 @@ int runHost(int argc, char** argv, ProgramEntry entry) {
     std::fputs(hostOptionsHelp().c_str(), stdout);
     return 0;
   }
+  if (options.version) {
+    std::printf("orvanne %s\n", version::description);
+    return 0;
+  }
   if (options.listDevices) {
     std::string listing, reason;
     if (!listAudioDevices(listing, reason)) {
@@ -232,13 +267,12 @@ int runHost(int argc, char** argv, ProgramEntry entry) {
   }
   // Again after the backend, so that the run's handlers are the ones in place whatever its libraries set up.
   installCloseSignals();
-  run.link = std::make_unique<RunLink>(pc, *run.backend);
+  run.link = std::make_unique<RunLink>(pc, *run.backend, scheduleKeyScript(pc, script), options.maxRun.has_value());
   machine.setHostLink(run.link.get());
   machine.setTerminateHandler([&run](uint8_t) { endRun(run); });
   // The process ends from inside the program, with the run still standing; it is never freed.
   static_cast<void>(owned.release());
 
-  scheduleKeyScript(pc, script);
   if (options.maxRun) {
     const Nanoseconds limit = *options.maxRun;
     machine.clock().scheduleAt(limit, [&machine, limit] {

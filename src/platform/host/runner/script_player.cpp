@@ -19,6 +19,7 @@ constexpr uint16_t keyboardCapacity = (bios_data::keyboardRingEnd - bios_data::k
 struct Typing {
   Pc& pc;
   std::vector<PcKey> keys;
+  std::shared_ptr<size_t> eventsLeft;
   size_t next = 0;
 };
 
@@ -30,23 +31,31 @@ void typeNext(const std::shared_ptr<Typing>& typing) {
   }
   if (typing->next < typing->keys.size()) {
     pc.machine().clock().scheduleAfter(typingInterval, [typing] { typeNext(typing); });
+  } else {
+    --*typing->eventsLeft;
   }
 }
 
 }  // namespace
 
-void scheduleKeyScript(Pc& pc, const KeyScript& script) {
+ScriptProgress scheduleKeyScript(Pc& pc, const KeyScript& script) {
   Clock& clock = pc.machine().clock();
+  ScriptProgress progress;
+  const std::shared_ptr<size_t> left = progress.eventsLeft_;
   for (const ScriptEvent& event : script.events) {
+    if (event.kind == ScriptEventKind::text && event.keys.empty()) continue;
+    ++*left;
     switch (event.kind) {
       case ScriptEventKind::key: {
         const PcKey key = event.keys.front();
-        clock.scheduleAt(event.time, [&pc, key] { pc.bios().pushKey(key.scanCode, key.character); });
+        clock.scheduleAt(event.time, [&pc, key, left] {
+          pc.bios().pushKey(key.scanCode, key.character);
+          --*left;
+        });
         break;
       }
       case ScriptEventKind::text: {
-        if (event.keys.empty()) break;
-        auto typing = std::make_shared<Typing>(Typing{pc, event.keys, 0});
+        auto typing = std::make_shared<Typing>(Typing{pc, event.keys, left, 0});
         clock.scheduleAt(event.time, [typing] { typeNext(typing); });
         break;
       }
@@ -56,19 +65,29 @@ void scheduleKeyScript(Pc& pc, const KeyScript& script) {
           pc.mouse().hostMotion(x, y);
           pc.mouse().hostButton(true);
         });
-        clock.scheduleAt(event.time + clickHold, [&pc] { pc.mouse().hostButton(false); });
+        clock.scheduleAt(event.time + clickHold, [&pc, left] {
+          pc.mouse().hostButton(false);
+          --*left;
+        });
         break;
       }
       case ScriptEventKind::move: {
         const int x = event.x, y = event.y;
-        clock.scheduleAt(event.time, [&pc, x, y] { pc.mouse().hostMotion(x, y); });
+        clock.scheduleAt(event.time, [&pc, x, y, left] {
+          pc.mouse().hostMotion(x, y);
+          --*left;
+        });
         break;
       }
       case ScriptEventKind::quit:
-        clock.scheduleAt(event.time, [&pc] { pc.machine().requestClose(); });
+        clock.scheduleAt(event.time, [&pc, left] {
+          pc.machine().requestClose();
+          --*left;
+        });
         break;
     }
   }
+  return progress;
 }
 
 }  // namespace platform

@@ -12,6 +12,9 @@
 //
 // Pointer events reach the mouse driver, which delivers them to the program's handler at poll points.
 
+#include <cstddef>
+#include <memory>
+
 #include "platform/host/key_script.hpp"
 #include "platform/machine/machine_time.hpp"
 
@@ -22,6 +25,18 @@ class Pc;
 constexpr Nanoseconds typingInterval = 20 * 1'000'000;
 constexpr Nanoseconds clickHold = 5 * 1'000'000;
 
-void scheduleKeyScript(Pc& pc, const KeyScript& script);
+// How much of a script is still to come: its events not yet played (a text counts until its last character is
+// typed, a click until its release).
+class ScriptProgress {
+ public:
+  ScriptProgress() : eventsLeft_(std::make_shared<size_t>(0)) {}
+  bool finished() const { return *eventsLeft_ == 0; }
+
+ private:
+  friend ScriptProgress scheduleKeyScript(Pc& pc, const KeyScript& script);
+  std::shared_ptr<size_t> eventsLeft_;
+};
+
+ScriptProgress scheduleKeyScript(Pc& pc, const KeyScript& script);
 
 }  // namespace platform

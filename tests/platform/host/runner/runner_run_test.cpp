@@ -159,6 +159,17 @@ TEST_F(RunnerRun, MaxRunClosesAtThatMachineTimeAndSaysSo) {
   EXPECT_EQ(child.out, probeScreen(""));
 }
 
+TEST_F(RunnerRun, AWaitForAKeyThatNothingCanGiveEndsAsTheCloseRequest) {
+  // No window, no terminal, and the script's keys are all typed: the probe's BIOS wait would last for ever.
+  const e2e::ChildRun child = run({"--headless", "--clock=virtual", keys("0.2 text ab\n")});
+  EXPECT_FALSE(child.timedOut);
+  EXPECT_EQ(child.exitStatus, 0) << child.err;
+  EXPECT_EQ(child.out, probeScreen("", "ab"));
+  EXPECT_EQ(child.err, std::string(probeWaiting) +
+                           "\norvanne: the program waits for a key, and none can come (no window, no terminal on "
+                           "standard input, no key script events left): closing\n");
+}
+
 TEST_F(RunnerRun, AScriptedQuitClosesTheRun) {
   const e2e::ChildRun child = run({"--headless", "--clock=virtual", keys("0.2 text abc\n1 quit\n5 key Enter\n")});
   EXPECT_EQ(child.exitStatus, 0);
