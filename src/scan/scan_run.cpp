@@ -105,7 +105,7 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
   if (options.timing) {
     printPreparationTiming(err, set.patterns.size(),
                            std::chrono::duration<double>(std::chrono::steady_clock::now() - preparationStart).count(),
-                           engine.method, engine.threads);
+                           engine);
   }
 
   ReportWriter report(out, reportLayout(options.format, options.files));
