@@ -248,7 +248,9 @@ Tally judge(const Stream& stream, const Heard& heard) {
   }
   t.hits = static_cast<int>(std::count_if(found.begin(), found.end(), [](int n) { return n > 0; }));
   for (std::size_t i = 0; i < found.size(); ++i) {
-    if (found[i] == 0) t.missed += " " + std::to_string(stream.occurrences[i].pattern);
+    if (found[i] != 0) continue;
+    t.missed += ' ';
+    t.missed += std::to_string(stream.occurrences[i].pattern);
   }
   t.seconds = heard.seconds;
   t.audioSeconds = static_cast<double>(stream.samples.size()) / rate;

@@ -22,4 +22,20 @@ InputStart inputStartFor(const ScanOptions& options, const PatternSet& set) {
   return comparisonStart(*options.comparisonStart, set);
 }
 
+void noteComparisonLimits(const ScanOptions& options, const PatternSet& set, std::FILE* err) {
+  if (!options.comparisonStart) return;
+  for (const PatternProblem& problem : set.problems) {
+    if (problem.kind == PatternProblemKind::refused) {
+      std::fprintf(err,
+                   "orvanne-scan: comparison mode would refuse to start with pattern %03u: leave it out of --only "
+                   "to follow a run of the others\n",
+                   static_cast<unsigned>(problem.number));
+    }
+  }
+  if (set.patterns.size() > matching::channelCount) {
+    std::fprintf(err, "orvanne-scan: comparison mode compares at most %zu patterns; --as-comparison scans %zu\n",
+                 matching::channelCount, set.patterns.size());
+  }
+}
+
 }  // namespace scan

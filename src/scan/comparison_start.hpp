@@ -14,6 +14,7 @@
 // comparison run over the same file.
 
 #include <cstdint>
+#include <cstdio>
 
 #include "scan/conditioned_input.hpp"
 #include "scan/pattern_set.hpp"
@@ -28,5 +29,9 @@ InputStart comparisonStart(uint64_t firstSample, const PatternSet& set);
 // The start of every recording of the scan: comparisonStart with --as-comparison, else the file's first
 // sample and the program's start states.
 InputStart inputStartFor(const ScanOptions& options, const PatternSet& set);
+
+// With --as-comparison, says on `err` where the scan cannot be the run it follows: comparison mode refuses to
+// start with a pattern it does not accept, and compares at most 12 patterns.
+void noteComparisonLimits(const ScanOptions& options, const PatternSet& set, std::FILE* err);
 
 }  // namespace scan

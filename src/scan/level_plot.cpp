@@ -100,7 +100,8 @@ void drawTimeScale(IndexedPicture& picture, const ColumnMap& map, uint32_t block
 
 // One pattern's band for one recording, from row `top`.
 void drawBand(IndexedPicture& picture, const PlotPattern& pattern, uint16_t channel, const PlotTrack& track,
-              const ColumnMap& map, uint32_t top, uint8_t threshold) {
+              const ColumnMap& map, uint32_t top, uint8_t threshold, uint8_t fullLevel) {
+  const auto rows = [fullLevel](uint32_t level) { return level * 54u / fullLevel; };
   drawText(picture, 4, top + 4, asciiBytes(threeDigits(pattern.number)), markColour, labelWidth);
   drawText(picture, 4 + 4 * glyphWidth, top + 4, pattern.remarkBytes, remarkColour, labelWidth);
   for (uint32_t x = 0; x < picture.width; ++x) putPixel(picture, x, top + bandHeight - 1, frameColour);
@@ -116,8 +117,8 @@ void drawBand(IndexedPicture& picture, const PlotPattern& pattern, uint16_t chan
     }
     const uint32_t px = labelWidth + x;
     const uint8_t colour = level >= threshold ? highLevelColour : levelColour;
-    for (uint32_t v = 1; v <= level; ++v) putPixel(picture, px, top + baselineRow - v, colour);
-    if (x % 2 == 0 && level < threshold) putPixel(picture, px, top + baselineRow - threshold, thresholdColour);
+    for (uint32_t v = 1; v <= rows(level); ++v) putPixel(picture, px, top + baselineRow - v, colour);
+    if (x % 2 == 0 && level < threshold) putPixel(picture, px, top + baselineRow - rows(threshold), thresholdColour);
     const auto mark = std::lower_bound(marks.begin(), marks.end(), map.first(x));
     if (mark != marks.end() && *mark < map.end(x)) {
       for (uint32_t y = 1; y <= 4; ++y) putPixel(picture, px, top + y, markColour);
@@ -137,8 +138,19 @@ uint32_t plotSectionHeight(std::size_t patterns) {
   return headerHeight + static_cast<uint32_t>(patterns) * bandHeight + footerHeight;
 }
 
+PlotScale slopePlotScale(std::size_t patterns, uint8_t threshold, uint16_t durationBlocks) {
+  return {std::vector<uint8_t>(patterns, threshold), 54,
+          "threshold " + std::to_string(threshold) + ", " +
+              (durationBlocks == 48 ? "2.0" : durationBlocks == 60 ? "2.5" : "3.0") + " s"};
+}
+
 IndexedPicture drawLevelPlot(std::span<const PlotPattern> patterns, std::span<const PlotTrack> tracks,
                              uint8_t threshold, uint16_t durationBlocks) {
+  return drawLevelPlot(patterns, tracks, slopePlotScale(patterns.size(), threshold, durationBlocks));
+}
+
+IndexedPicture drawLevelPlot(std::span<const PlotPattern> patterns, std::span<const PlotTrack> tracks,
+                             const PlotScale& scale) {
   uint32_t widest = 1;
   for (const PlotTrack& track : tracks) widest = std::max(widest, plotColumns(track.blocks));
   const uint32_t sectionHeight = plotSectionHeight(patterns.size());
@@ -147,9 +159,7 @@ IndexedPicture drawLevelPlot(std::span<const PlotPattern> patterns, std::span<co
   picture.height = sectionHeight * static_cast<uint32_t>(std::max<std::size_t>(tracks.size(), 1));
   picture.pixels.assign(static_cast<std::size_t>(picture.width) * picture.height, background);
 
-  const std::string settings = "threshold " + std::to_string(threshold) + ", " +
-                               (durationBlocks == 48 ? "2.0" : durationBlocks == 60 ? "2.5" : "3.0") + " s";
-  drawText(picture, 4, 2, asciiBytes(settings), remarkColour, labelWidth);
+  drawText(picture, 4, 2, asciiBytes(scale.settings), remarkColour, labelWidth);
   for (std::size_t t = 0; t < tracks.size(); ++t) {
     const PlotTrack& track = tracks[t];
     const uint32_t top = static_cast<uint32_t>(t) * sectionHeight;
@@ -157,7 +167,7 @@ IndexedPicture drawLevelPlot(std::span<const PlotPattern> patterns, std::span<co
     drawText(picture, labelWidth + 2, top + 2, cp866Bytes(track.file), titleColour, picture.width);
     for (std::size_t p = 0; p < patterns.size(); ++p) {
       drawBand(picture, patterns[p], static_cast<uint16_t>(p), track, map,
-               top + headerHeight + static_cast<uint32_t>(p) * bandHeight, threshold);
+               top + headerHeight + static_cast<uint32_t>(p) * bandHeight, scale.thresholds[p], scale.fullLevel);
     }
     drawTimeScale(picture, map, track.blocks, top + sectionHeight - footerHeight);
     // A line between one recording's scale and the next one's name.

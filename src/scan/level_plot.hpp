@@ -60,6 +60,20 @@ uint32_t plotColumns(uint64_t blocks);
 // The rows of one recording's section: the name, a band per pattern and the time scale.
 uint32_t plotSectionHeight(std::size_t patterns);
 
+// What the bands show: each pattern's threshold, the level drawn at the band's full height (54 rows), and the
+// heading's text. The slope detector's levels 0..54 take a row each; the spectral detector's scores in percent
+// take 54 rows for 100.
+struct PlotScale {
+  std::vector<uint8_t> thresholds;  // one per pattern
+  uint8_t fullLevel = 54;
+  std::string settings;
+};
+
+PlotScale slopePlotScale(std::size_t patterns, uint8_t threshold, uint16_t durationBlocks);
+
+IndexedPicture drawLevelPlot(std::span<const PlotPattern> patterns, std::span<const PlotTrack> tracks,
+                             const PlotScale& scale);
+// The slope detector's plot, with one threshold for every pattern.
 IndexedPicture drawLevelPlot(std::span<const PlotPattern> patterns, std::span<const PlotTrack> tracks,
                              uint8_t threshold, uint16_t durationBlocks);
 

@@ -88,7 +88,8 @@ std::string createdOf(const storage::PatternCatalogue& catalogue, uint8_t number
 
 }  // namespace
 
-PatternSet loadPatternSet(const std::string& directory, const std::vector<uint8_t>& only) {
+PatternSet loadPatternSet(const std::string& directory, const std::vector<uint8_t>& only,
+                          PatternAcceptance acceptance) {
   PatternSet set;
   std::error_code error;
   if (!fs::is_directory(directory, error)) {
@@ -135,7 +136,7 @@ PatternSet loadPatternSet(const std::string& directory, const std::vector<uint8_
     std::vector<int16_t> recorded(samples.begin(), samples.end());  // the preparation works in place
     const matching::PreparationResult result =
         matching::preparePatternSamples(samples, preparation.conditioning, *preparation.correlation, 0);
-    if (!result.accepted) {
+    if (!result.accepted && acceptance == PatternAcceptance::slope) {
       set.problems.push_back({n, PatternProblemKind::refused, result.balanceCount, std::move(remark),
                               std::move(created)});
       continue;
@@ -146,7 +147,7 @@ PatternSet loadPatternSet(const std::string& directory, const std::vector<uint8_
     pattern.remarkBytes = std::move(remarkBytes);
     pattern.created = std::move(created);
     pattern.samples = std::move(recorded);
-    pattern.mask = preparation.correlation->masks[0];
+    if (result.accepted) pattern.mask = preparation.correlation->masks[0];
     pattern.balanceCount = result.balanceCount;
     set.patterns.push_back(std::move(pattern));
   }

@@ -48,7 +48,12 @@ struct PatternSet {
   std::vector<PatternProblem> problems;  // ascending
 };
 
+// Which patterns a scan can use: the slope detector only those within the acceptance window, the spectral
+// detector every readable one (its mask is then left empty and never compared).
+enum class PatternAcceptance : uint8_t { slope, any };
+
 // `only` empty: every slot 1..255. The directory holds the files pattXXX.wav as the program writes them.
-PatternSet loadPatternSet(const std::string& directory, const std::vector<uint8_t>& only);
+PatternSet loadPatternSet(const std::string& directory, const std::vector<uint8_t>& only,
+                          PatternAcceptance acceptance = PatternAcceptance::slope);
 
 }  // namespace scan

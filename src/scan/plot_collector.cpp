@@ -21,9 +21,9 @@ void PlotCollector::add(const LevelTable& window, const std::vector<Coincidence>
   track.coincidences.insert(track.coincidences.end(), found.begin(), found.end());
 }
 
-bool PlotCollector::write(std::FILE* out, std::span<const PlotPattern> patterns, uint8_t threshold,
-                          uint16_t durationBlocks, std::string& error) const {
-  const IndexedPicture picture = drawLevelPlot(patterns, tracks_, threshold, durationBlocks);
+bool PlotCollector::write(std::FILE* out, std::span<const PlotPattern> patterns, const PlotScale& scale,
+                          std::string& error) const {
+  const IndexedPicture picture = drawLevelPlot(patterns, tracks_, scale);
   return writePng(out, picture, error);
 }
 

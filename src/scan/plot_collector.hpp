@@ -20,8 +20,7 @@ class PlotCollector {
   // The next window of the current recording and its coincidences.
   void add(const LevelTable& window, const std::vector<Coincidence>& found);
   // Draws and writes the picture; false with the reason when the writing fails.
-  bool write(std::FILE* out, std::span<const PlotPattern> patterns, uint8_t threshold, uint16_t durationBlocks,
-             std::string& error) const;
+  bool write(std::FILE* out, std::span<const PlotPattern> patterns, const PlotScale& scale, std::string& error) const;
 
  private:
   std::vector<std::unique_ptr<LevelTable>> tables_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "scan/coincidence_actions.hpp"
@@ -10,6 +11,7 @@
 #include "scan/conditioned_input.hpp"
 #include "scan/levels_csv.hpp"
 #include "scan/scan_timing.hpp"
+#include "scan/spectral_search.hpp"
 #include "scan/text_formats.hpp"
 
 namespace scan {
@@ -100,20 +102,20 @@ RecordingOutcome scanRecording(ScanContext& context, platform::SoundFileDecoder&
   const InputStart inputStart = inputStartFor(options, context.set);
   SoundWindows sound(decoder, index, inputStart.firstSample);
   InputConditioner conditioner(inputStart);
-  CoincidenceSearch search(context.engine, options.threshold, options.first);
+  std::optional<CoincidenceSearch> slope;
+  std::optional<SpectralSearch> spectral;
+  if (context.spectral != nullptr) {
+    spectral.emplace(*context.spectral, options.sensitivity, options.first);
+  } else {
+    slope.emplace(context.engine, options.threshold, options.first);
+  }
+  const auto finished = [&] { return slope ? slope->finished() : spectral->finished(); };
   RecordingTimes times;
   if (context.outputs.plot) context.plot.startRecording(file, static_cast<uint16_t>(context.set.patterns.size()));
   int firstPattern = 0;
-  while (!search.finished()) {
-    const std::span<const int16_t> samples = sound.next([&] { showDone(scanned, " decoding"); });
-    if (samples.empty()) break;
-    const Clock::time_point conditionStart = Clock::now();
-    const ConditionedInput input = conditioner.condition(samples);
-    times.conditioning += secondsSince(conditionStart);
-    const uint32_t count = input.blocks - input.firstBlock;
-    const auto report = [&](double done) { showDone(scanned + done * count, ""); };
-    const WindowLevels window = search.scan(input, input.firstBlock, count,
-                                            context.progress.enabled ? ProgressReport(report) : ProgressReport());
+  // What a window's levels and coincidences (the spectral detector's events) make; `input` holds the blocks of
+  // the coincidences and the 71 before each.
+  const auto actOn = [&](const WindowLevels& window, const ConditionedInput& input) {
     actOnCoincidences(context, file, stem, input, window.found);
     if (context.outputs.levels &&
         !writeLevelsCsvRows(context.outputs.levels.get(), file, window.levels, window.levels.blocks,
@@ -121,9 +123,27 @@ RecordingOutcome scanRecording(ScanContext& context, platform::SoundFileDecoder&
       context.levelsFailed = true;
     }
     if (context.outputs.plot) context.plot.add(window.levels, window.found);
-    if (search.finished()) firstPattern = context.set.patterns[window.found.front().channel].number;
+    if (finished()) firstPattern = context.set.patterns[window.found.front().channel].number;
     scanned += window.levels.blocks;
+  };
+  while (!finished()) {
+    const std::span<const int16_t> samples = sound.next([&] { showDone(scanned, " decoding"); });
+    if (samples.empty()) break;
+    const Clock::time_point conditionStart = Clock::now();
+    const ConditionedInput input = conditioner.condition(samples);
+    times.conditioning += secondsSince(conditionStart);
+    if (spectral) {
+      if (context.progress.enabled) showDone(scanned, "");
+      actOn(spectral->scan(input), spectral->heard());
+      continue;
+    }
+    const uint32_t count = input.blocks - input.firstBlock;
+    const auto report = [&](double done) { showDone(scanned + done * count, ""); };
+    actOn(slope->scan(input, input.firstBlock, count,
+                      context.progress.enabled ? ProgressReport(report) : ProgressReport()),
+          input);
   }
+  if (spectral && !spectral->finished()) actOn(spectral->finish(), spectral->heard());
   clearProgress(context.progress);
   context.report.flush();
   if (sound.failed()) {
@@ -134,10 +154,10 @@ RecordingOutcome scanRecording(ScanContext& context, platform::SoundFileDecoder&
   times.soundSeconds = scanned / 24.0;
   times.decoding = decoder.seconds(index);
   times.waitedForSound = sound.waited();
-  times.correlation = search.correlationSeconds();
+  times.correlation = slope ? slope->correlationSeconds() : spectral->seconds();
   times.wall = secondsSince(start);
   if (options.timing) {
-    printRecordingTiming(context.err, file, times, context.engine.method, search.largestRoundingDistance());
+    printRecordingTiming(context.err, file, times, context.engine.method, slope ? slope->largestRoundingDistance() : 0.0);
   }
   return {!sound.failed(), firstPattern};
 }

@@ -48,7 +48,7 @@ std::optional<CoincidenceRow> rowOf(const std::string& line) {
   }
   const auto milliseconds = millisecondsOf(time->get<double>());
   const auto pattern = wholeField<uint8_t>(object, "pattern", 1, 255);
-  const auto level = wholeField<uint8_t>(object, "level", 0, 54);
+  const auto level = wholeField<uint8_t>(object, "level", 0, 100);  // slope 0..54, spectral 0..100
   if (!milliseconds || !pattern || !level) return std::nullopt;
   return CoincidenceRow{file->get<std::string>(), *milliseconds, *pattern, remark->get<std::string>(), *level};
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "detector/spectral_detector.hpp"
 #include "scan/level_engine.hpp"
 #include "scan/pattern_set.hpp"
 #include "scan/plot_collector.hpp"
@@ -25,6 +26,7 @@ struct ScanContext {
   std::FILE* err;
   bool checkFileFailed = false;  // a check file could not be written (and was named)
   bool levelsFailed = false;     // a write of the levels file failed
+  const std::vector<detector::SpectralPattern>* spectral = nullptr;  // with --detector=spectral, in set's order
 };
 
 }  // namespace scan

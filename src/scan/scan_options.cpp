@@ -77,6 +77,8 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
   ScanOptions& o = parsed.options;
   bool optionsEnded = false;
+  bool slopeOnly = false;  // --length, --threshold, --method or --as-comparison given
+  bool sensitivityGiven = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (optionsEnded || argument.size() < 2 || argument.compare(0, 2, "--") != 0) {
@@ -103,7 +105,8 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
     static constexpr std::string_view valueOptions[] = {"--patterns", "--only",        "--length",  "--threshold",
                                                         "--format",   "--levels",      "--plot",    "--check-files",
                                                         "--threads",  "--method",      "--shard",   "--files-from",
-                                                        "--summary",  "--as-comparison"};
+                                                        "--summary",  "--as-comparison", "--detector",
+                                                        "--sensitivity"};
     if (std::find(std::begin(valueOptions), std::end(valueOptions), name) == std::end(valueOptions)) {
       return failure("unknown option " + name);
     }
@@ -116,6 +119,8 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
       return failure(name + " needs a value");
     }
 
+    slopeOnly = slopeOnly || name == "--length" || name == "--threshold" || name == "--method" ||
+                name == "--as-comparison";
     if (name == "--patterns") {
       if (value.empty()) return failure("--patterns needs a directory");
       o.patternsDirectory = value;
@@ -162,12 +167,25 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
     } else if (name == "--summary") {
       if (value.empty()) return failure("--summary needs a file name");
       o.summaryFile = value;
+    } else if (name == "--detector") {
+      if (value != "slope" && value != "spectral") return failure("--detector is slope or spectral, not \"" + value + "\"");
+      o.detector = value == "slope" ? Detector::slope : Detector::spectral;
+    } else if (name == "--sensitivity") {
+      const auto sensitivity = parseNumber(value, 0, 10);
+      if (!sensitivity) return failure("--sensitivity is a number 0..10, not \"" + value + "\"");
+      o.sensitivity = static_cast<int>(*sensitivity);
+      sensitivityGiven = true;
     } else if (name == "--method") {
       const auto method = parseMethod(value);
       if (!method) return failure("--method is auto, popcount or fft, not \"" + value + "\"");
       o.method = *method;
     }
   }
+  if (o.detector == Detector::spectral && slopeOnly) {
+    return failure("--length, --threshold, --method and --as-comparison belong to the slope detector; the spectral "
+                   "detector takes --sensitivity");
+  }
+  if (o.detector == Detector::slope && sensitivityGiven) return failure("--sensitivity belongs to --detector=spectral");
   if (o.list && o.merge) return failure("--list and --merge exclude each other");
   if (o.list && (!o.files.empty() || o.filesFrom || o.shard)) return failure("--list takes no sound files");
   if (o.summaryFile && !o.merge) return failure("--summary belongs to --merge");
@@ -193,6 +211,10 @@ const char* scanUsage() {
          "  --levels FILE.csv    write the level of every pattern for every block\n"
          "  --plot FILE.png      draw the levels over time, one band per pattern\n"
          "  --check-files DIR    save the 3.0 s before each coincidence as a check file\n"
+         "  --detector slope|spectral\n"
+         "                       slope: comparison mode's own (default); spectral: hears the patterns in\n"
+         "                       noise and other rooms, one row per event at its peak, its score in %\n"
+         "  --sensitivity N      the spectral detector's, 0 (fewest false alarms) .. 10 (default: 5)\n"
          "  --first              stop at the first coincidence; its pattern number is the exit status\n"
          "  --threads N          correlation threads (default: one per processor)\n"
          "  --method auto|popcount|fft\n"

@@ -21,6 +21,10 @@ struct Shard {
 // How the 256 counts of each block are computed: both give the same integers, they differ only in speed.
 enum class CorrelationMethod : uint8_t { automatic, popcount, fft };
 
+// Which detector listens: the slope detector of comparison mode, exactly as the program's, or the spectral
+// detector of src/detector/, which hears the patterns in noise, in other rooms and a little off speed.
+enum class Detector : uint8_t { slope, spectral };
+
 struct ScanOptions {
   std::vector<std::string> files;
   std::optional<std::string> filesFrom;  // a list of files, one a line ("-": standard input), after `files`
@@ -30,6 +34,8 @@ struct ScanOptions {
   std::vector<uint8_t> only;  // empty: every pattern file of the directory
   uint16_t durationBlocks = 72;
   uint8_t threshold = 29;
+  Detector detector = Detector::slope;
+  int sensitivity = 5;  // the spectral detector's, 0..10
   ReportFormat format = ReportFormat::table;
   std::optional<std::string> levelsFile;
   std::optional<std::string> plotFile;

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/sound_file_decoder.hpp"
+#include "scan/comparison_start.hpp"
 #include "scan/levels_csv.hpp"
 #include "scan/recording_scan.hpp"
 #include "scan/scan_context.hpp"
 #include "scan/scan_timing.hpp"
+#include "scan/spectral_search.hpp"
 #include "scan/text_formats.hpp"
 
 namespace scan {
@@ -39,6 +42,12 @@ void reportPatternProblems(const PatternSet& set, const ScanOptions& options, st
 }
 
 LevelEngine makeEngine(const PatternSet& set, const ScanOptions& options) {
+  if (options.detector == Detector::spectral) {
+    // No slope engine, but its thread count still sets how far decoding runs ahead.
+    LevelEngine none;
+    none.threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    return none;
+  }
   std::vector<const matching::PatternMask*> masks;
   for (const ScanPattern& pattern : set.patterns) masks.push_back(&pattern.mask);
   return makeLevelEngine(masks, options.durationBlocks, options.threads, options.method);
@@ -70,9 +79,12 @@ bool finishOutputs(ScanContext& context) {
   if (context.outputs.plot) {
     std::vector<PlotPattern> patterns;
     for (const ScanPattern& pattern : context.set.patterns) patterns.push_back({pattern.number, pattern.remarkBytes});
+    const PlotScale scale =
+        context.spectral != nullptr
+            ? spectralPlotScale(*context.spectral, context.options.sensitivity)
+            : slopePlotScale(patterns.size(), context.options.threshold, context.options.durationBlocks);
     std::string error;
-    if (!context.plot.write(context.outputs.plot.get(), patterns, context.options.threshold,
-                            context.options.durationBlocks, error)) {
+    if (!context.plot.write(context.outputs.plot.get(), patterns, scale, error)) {
       std::fprintf(context.err, "orvanne-scan: cannot write %s: %s\n", context.options.plotFile->c_str(),
                    error.c_str());
       ok = false;
@@ -89,12 +101,15 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
     return 0;
   }
   const auto preparationStart = std::chrono::steady_clock::now();
-  const PatternSet set = loadPatternSet(options.patternsDirectory, options.only);
+  const bool spectral = options.detector == Detector::spectral;
+  const PatternSet set = loadPatternSet(options.patternsDirectory, options.only,
+                                        spectral ? PatternAcceptance::any : PatternAcceptance::slope);
   if (!set.ok) {
     std::fprintf(err, "orvanne-scan: %s\n", set.error.c_str());
     return badUseStatus;
   }
   reportPatternProblems(set, options, err);
+  noteComparisonLimits(options, set, err);
   if (set.patterns.empty()) {
     std::fprintf(err, "orvanne-scan: no acceptable pattern to compare in %s\n", options.patternsDirectory.c_str());
     return badUseStatus;
@@ -102,16 +117,22 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
   ScanOutputs outputs;
   if (!openScanOutputs(options, outputs, err)) return badUseStatus;
   const LevelEngine engine = makeEngine(set, options);
+  const std::vector<detector::SpectralPattern> spectralPatterns =
+      spectral ? enrolSpectralPatterns(set, options.threads) : std::vector<detector::SpectralPattern>{};
   if (options.timing) {
-    printPreparationTiming(err, set.patterns.size(),
-                           std::chrono::duration<double>(std::chrono::steady_clock::now() - preparationStart).count(),
-                           engine);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - preparationStart).count();
+    if (spectral) {
+      printEnrolmentTiming(err, set.patterns.size(), seconds);
+    } else {
+      printPreparationTiming(err, set.patterns.size(), seconds, engine);
+    }
   }
 
   ReportWriter report(out, reportLayout(options.format, options.files));
   PlotCollector plot;
   ProgressLine progress = makeProgressLine(err);
   ScanContext context{options, set, engine, outputs, report, plot, progress, err};
+  if (spectral) context.spectral = &spectralPatterns;
   context.levelsFailed = !startLevels(context);
   report.header();
 

@@ -34,6 +34,11 @@ void printPreparationTiming(std::FILE* err, std::size_t patterns, double seconds
   }
 }
 
+void printEnrolmentTiming(std::FILE* err, std::size_t patterns, double seconds) {
+  std::fprintf(err, "orvanne-scan: %zu pattern%s enrolled for the spectral detector in %.3f s\n", patterns,
+               patterns == 1 ? "" : "s", seconds);
+}
+
 void printRecordingTiming(std::FILE* err, const std::string& file, const RecordingTimes& times,
                           CorrelationMethod method, double largestRoundingDistance) {
   std::fprintf(err,

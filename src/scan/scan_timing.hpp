@@ -16,6 +16,8 @@ namespace scan {
 // With the FFT, also where its transform plans came from (scan/fft_plans.hpp).
 void printPreparationTiming(std::FILE* err, std::size_t patterns, double seconds, const LevelEngine& engine);
 
+void printEnrolmentTiming(std::FILE* err, std::size_t patterns, double seconds);
+
 struct RecordingTimes {
   double soundSeconds = 0.0;
   double decoding = 0.0;        // the decoding threads' time, added up (they work while the rest goes on)

@@ -235,6 +235,11 @@ TEST_F(ScanArchive, BadListsAndOutputsAreRefused) {
   EXPECT_EQ(headerWeight(scratch.file(one[0])), 80u * 256);
   EXPECT_EQ(headerWeight(scratch.file("bad.jsonl")), 0u);
   EXPECT_EQ(headerWeight(scratch.file("absent.wav")), 0u);
+  // Comparison mode does not start with a pattern it refuses: a scan on its grid says so.
+  const auto refused = run({"--as-comparison=312", "--only=3,5", one[0]});
+  EXPECT_EQ(refused.status, 0) << refused.err;
+  EXPECT_NE(refused.err.find("comparison mode would refuse to start with pattern 005"), std::string::npos)
+      << refused.err;
   const auto empty = run({"--format=jsonl", "--only=3", "--shard=2/2", "--files-from=one.txt"});
   EXPECT_EQ(empty.status, 0) << empty.err;
   EXPECT_EQ(empty.out, "");

@@ -84,6 +84,31 @@ TEST(ScanOptions, BadCommandLinesAreRefused) {
   }
 }
 
+TEST(ScanOptions, TheDetectorAndItsSensitivity) {
+  EXPECT_EQ(parseScanOptions({"a"}).options.detector, Detector::slope);
+  const ParsedOptions parsed = parseScanOptions({"--detector=spectral", "--sensitivity", "8", "a"});
+  ASSERT_TRUE(parsed.ok) << parsed.error;
+  EXPECT_EQ(parsed.options.detector, Detector::spectral);
+  EXPECT_EQ(parsed.options.sensitivity, 8);
+  EXPECT_EQ(parseScanOptions({"--detector=spectral", "a"}).options.sensitivity, 5);
+  EXPECT_TRUE(parseScanOptions({"--detector=slope", "--threshold=20", "a"}).ok);
+  const std::vector<std::vector<std::string>> refused = {
+      {"--detector=fast", "a"},
+      {"--detector=spectral", "--sensitivity=11", "a"},
+      {"--detector=spectral", "--sensitivity=-1", "a"},
+      {"--sensitivity=8", "a"},  // the slope detector has none
+      {"--detector=spectral", "--threshold=20", "a"},
+      {"--length=2.0", "--detector=spectral", "a"},
+      {"--detector=spectral", "--method=fft", "a"},
+      {"--detector=spectral", "--as-comparison=312", "a"},
+  };
+  for (const auto& arguments : refused) {
+    const ParsedOptions bad = parseScanOptions(arguments);
+    EXPECT_FALSE(bad.ok) << arguments[0] << " " << arguments[1];
+    EXPECT_FALSE(bad.error.empty());
+  }
+}
+
 TEST(ScanOptions, ArchiveOptions) {
   const ParsedOptions parts = parseScanOptions({"--files-from=-", "--shard", "3/8", "--format=jsonl"});
   ASSERT_TRUE(parts.ok) << parts.error;
