@@ -10,13 +10,14 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$orvanne_root} CCACHE_NOHASHDIR=${CCACHE
 orvanne_packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsndfile1-dev libsoxr-dev libpng-dev libfftw3-dev
+  libsdl2-dev libx11-dev libsndfile1-dev libsoxr-dev libpng-dev libfftw3-dev
   clang libclang-rt-14-dev
   libmosquitto-dev libsystemd-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
   mosquitto mosquitto-clients pulseaudio pulseaudio-utils openssl systemd
   slurm-wlm munge sox
   pulseaudio pulseaudio-utils
   espeak-ng sound-theme-freedesktop deepin-sound-theme
+  xvfb xdotool
 )
 
 orvanne_setup_packages() {

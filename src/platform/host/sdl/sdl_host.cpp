@@ -11,6 +11,7 @@
 #include "platform/host/audio_devices/program_notices.hpp"
 #include "platform/host/audio_devices/sdl_audio.hpp"
 #include "platform/host/sdl/sdl_window.hpp"
+#include "platform/host/sdl/x11_display_watch.hpp"
 
 namespace platform {
 
@@ -80,14 +81,31 @@ std::unique_ptr<SdlHost> SdlHost::open(std::optional<uint32_t> scale, std::strin
     return nullptr;
   }
   host->frameInterval_ = std::chrono::nanoseconds(1'000'000'000 / host->window_->refreshRate());
+  watchX11Display(host->window_->windowId());
   SDL_StartTextInput();
   return host;
 }
 
 SdlHost::~SdlHost() {
   if (mouse_ != nullptr) mouse_->setProgramMoveHook({});
+  // A lost display is left alone: nothing more is asked of it.
+  if (displayLost_) {
+    static_cast<void>(window_.release());
+    return;
+  }
   window_.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlHost::displayGone(Machine& machine) {
+  if (displayLost_) return true;
+  const std::optional<std::string> trouble = x11DisplayTrouble();
+  if (!trouble) return false;
+  // From here on the run goes on as a headless one would, and ends through the close request.
+  displayLost_ = true;
+  noticeToStandardError("the display is gone (" + *trouble + "): closing without the window");
+  machine.requestClose();
+  return true;
 }
 
 void SdlHost::attachMouse(MouseDriver& mouse) {
@@ -96,13 +114,14 @@ void SdlHost::attachMouse(MouseDriver& mouse) {
 }
 
 bool SdlHost::pollInput(Machine& machine) {
+  if (displayLost_) return false;
   const TimePoint now = std::chrono::steady_clock::now();
   if (now - lastPump_ < pumpInterval) return false;
   lastPump_ = now;
   const bool input = takeEvents(machine);
   if (audio_) audio_->maintain();
   presentIfDue(now);
-  return input;
+  return displayGone(machine) || input;
 }
 
 void SdlHost::waitForInput(Machine& machine, Nanoseconds deadline) {
@@ -111,6 +130,10 @@ void SdlHost::waitForInput(Machine& machine, Nanoseconds deadline) {
     const bool looked = presentIfDue(now);
     const Nanoseconds remaining = deadline - machine.clock().hostElapsed();
     if (remaining <= 0) return;
+    if (displayGone(machine)) {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(remaining));
+      return;
+    }
     // A picture that may have changed too soon after the last one is looked at once its frame is due.
     const Nanoseconds untilFrame =
         std::chrono::duration_cast<std::chrono::nanoseconds>(lastPresent_ + frameInterval_ - now).count();
@@ -125,7 +148,7 @@ void SdlHost::waitForInput(Machine& machine, Nanoseconds deadline) {
         bool input = handle(machine, &event);
         input = takeEvents(machine) || input;
         lastPump_ = std::chrono::steady_clock::now();
-        if (input || machine.closeRequested()) return;
+        if (displayGone(machine) || input || machine.closeRequested()) return;
       }
     }
     if (!frameFirst) return;
@@ -210,12 +233,13 @@ void SdlHost::pointerPlacedByProgram(int16_t x, int16_t y) {
   // The driver is at (x, y) now; the host's pointer goes there too, but only while it is over the window:
   // a program never pulls the pointer away from another window.
   lastPointer_ = PicturePoint{x, y};
-  if (!pointerInside_ && !window_->hasMouseFocus()) return;
+  if (displayLost_ || (!pointerInside_ && !window_->hasMouseFocus())) return;
   const PicturePoint pixel = fromScreen(x, y, window_->geometry());
   window_->movePointer(pixel.x, pixel.y);
 }
 
 bool SdlHost::presentIfDue(TimePoint now) {
+  if (displayLost_) return true;
   if (!feed_.refresh || !feed_.picture) {
     if (redrawWanted_) window_->presentAgain();
     redrawWanted_ = false;

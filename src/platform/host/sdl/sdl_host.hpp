@@ -58,9 +58,9 @@ class SdlHost final : public HostLink {
 
   bool pollInput(Machine& machine) override;
   void waitForInput(Machine& machine, Nanoseconds deadline) override;
-  // A person at the window may always type or click, and sees the screen.
-  bool inputCanCome() const override { return true; }
-  bool showsScreen() const override { return true; }
+  // A person at the window may always type or click, and sees the screen, while the display lasts.
+  bool inputCanCome() const override { return !displayLost_; }
+  bool showsScreen() const override { return !displayLost_; }
 
   // Shows the picture now if it changed, whatever the frame rate (the end of a run, tests).
   void presentNow();
@@ -76,6 +76,9 @@ class SdlHost final : public HostLink {
   // Shows the picture if it changed and its frame is due; returns whether it looked (false: not due yet).
   bool presentIfDue(TimePoint now);
   void pointerTo(int windowX, int windowY);
+  // Whether the display under the window is gone (x11_display_watch.hpp); the first time it is found gone, the
+  // notice and the close request.
+  bool displayGone(Machine& machine);
   void pointerPlacedByProgram(int16_t x, int16_t y);
 
   std::unique_ptr<SdlWindow> window_;
@@ -90,6 +93,7 @@ class SdlHost final : public HostLink {
   TimePoint lastPump_{};
   bool pointerInside_ = false;  // the host's pointer is over the window, as its last motion said
   bool redrawWanted_ = false;
+  bool displayLost_ = false;
   uint64_t framesPresented_ = 0;
 };
 

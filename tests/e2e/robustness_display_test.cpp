@@ -1,0 +1,92 @@
+// Whole runs of the program binary in a window on a real X server (a private Xvfb), in comparison mode on the
+// real clock, losing the display in each way a desktop loses it: the window destroyed by another client
+// without a close request (the input extension then refuses the window's requests with BadWindow), the
+// program's connection killed (xdotool windowkill, as xkill does), the X server killed. Each becomes the close
+// request: status 0, the log's Finish row, the text screen on standard output, the end-of-run figures, and one
+// notice that says what happened.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "e2e/support/program_files.hpp"
+#include "e2e/support/run_child.hpp"
+#include "e2e/support/x_server.hpp"
+#include "platform/host/sound_file.hpp"
+
+namespace {
+
+constexpr const char* userExit = "Exit by User with ERRORLEVEL=0";
+constexpr const char* xdotool = "/usr/bin/xdotool";
+
+struct LossCase {
+  const char* name;
+  std::string action;  // shell commands; $w is the window, $x the X server's process
+  std::string reason;  // in the notice's parentheses
+};
+
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
+
+class DisplayLost : public ::testing::TestWithParam<LossCase> {
+ public:
+  void SetUp() override {
+    if (!std::filesystem::exists(xdotool)) GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh installs it)";
+    if (!x.running()) GTEST_SKIP() << x.error();
+    scratch.write("patterns/patt001.wav", e2e::patternFile(e2e::noise(1, 3.0), "Door bell"));
+    ASSERT_EQ(platform::writeSoundFile(inputs.file("line.wav").string(), platform::SoundFileType::wavPcm16,
+                                       e2e::sampleRate, 1, e2e::noise(5, 20.0)),
+              "");
+  }
+
+  e2e::XServer x;
+  e2e::ScratchDirectory scratch{"orvanne-display"};
+  e2e::ScratchDirectory inputs{"orvanne-display-inputs"};
+};
+
+TEST_P(DisplayLost, BecomesTheCloseRequestAndTheRunEndsInOrder) {
+  // The shell starts the program, waits (at most 20 s) for its window, lets the comparison run for a second
+  // and a half, takes the display away and waits for the program; its status is the program's.
+  const std::string script = "\"$@\" & p=$!; w=$(timeout 20 xdotool search --sync --name '^Orvanne v6.1$' | head -n 1); "
+                             "sleep 1.5; " + GetParam().action + "; wait $p";
+  e2e::ChildOptions options;
+  options.arguments = {"-c", script, "sh", ORVANNE_BINARY, "--clock=real",
+                       "--line-in=file:" + inputs.file("line.wav").string(), "--cd=silence", "--mic=silence",
+                       "--audio-out=none", "--scale=1", "/i"};
+  options.environment = {{"DISPLAY", x.display()},
+                         {"WAYLAND_DISPLAY", ""},
+                         {"SDL_VIDEODRIVER", "x11"},
+                         {"x", std::to_string(x.pid())},
+                         {"LSAN_OPTIONS", std::string("suppressions=") + X11_LEAK_SUPPRESSIONS}};
+  options.workingDirectory = scratch.path();
+  options.timeout = std::chrono::milliseconds(40000);
+  const e2e::ChildRun result = e2e::runChild("/bin/sh", options);
+  ASSERT_TRUE(result.started) << result.err;
+  EXPECT_FALSE(result.timedOut) << result.out << result.err;
+  EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find(userExit), std::string::npos) << result.out;
+  const std::string notice = "orvanne: the display is gone (" + GetParam().reason;
+  const size_t at = result.err.find(notice);
+  EXPECT_NE(at, std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("orvanne: the display is gone", at + 1), std::string::npos) << "once:\n" << result.err;
+  EXPECT_NE(result.err.find("orvanne: comparison blocks conditioned: "), std::string::npos) << result.err;
+  const std::string log = scratch.read("listing.lst");
+  EXPECT_NE(log.find("\xB3   Start   \xB3"), std::string::npos) << log;
+  EXPECT_NE(log.find("\xB3   Finish  \xB3"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, DisplayLost,
+    // Which request of the gone window is refused first (BadWindow from the input extension, BadDrawable from
+    // a geometry query) depends on the moment.
+    ::testing::Values(LossCase{"theWindowDestroyedByAnotherClient", "xdotool windowclose $w",
+                               "the X server refused a request of the window (Bad"},
+                      LossCase{"theConnectionKilled", "xdotool windowkill $w",
+                               "the connection to the X server was lost"},
+                      LossCase{"theXServerKilled", "kill -KILL $x", "the connection to the X server was lost"}),
+    [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
