@@ -25,8 +25,10 @@ class BlockDetector {
   virtual void setPatterns(const std::vector<const scan::ScanPattern*>& patterns) = 0;
   // One block; scores[k] for pattern k of the last setPatterns.
   virtual void feed(Block block, std::span<double> scores) = 0;
-  // How much sound one score matched, in samples: an event starts this far before the frame that rose.
-  virtual int64_t windowSamples() const = 0;
+  // How much sound pattern k's score matched, in samples: an event starts this far before the frame that rose.
+  virtual int64_t windowSamples(std::size_t k) const = 0;
+  // Pattern k's threshold where the settings give none.
+  virtual double defaultThreshold(std::size_t k) const = 0;
 };
 
 }  // namespace listening

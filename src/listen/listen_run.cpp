@@ -89,8 +89,8 @@ class Listener {
         notice_("cannot write the clips directory " + settings_.clips);
         return cannotCreateStatus;
       }
-      int64_t window = 0;
-      for (const DetectorLane& lane : book_.lanes) window = std::max(window, lane.detector->windowSamples());
+      // Patterns that a reload brings may match longer sounds: the clip ring is made for a pattern file's.
+      const int64_t window = std::max<int64_t>(longestWindow(book_), matching::patternSamples);
       clips_ = std::make_unique<ClipKeeper>(ClipRules{settings_.clips, settings_.clipBeforeSeconds,
                                                       settings_.clipAfterSeconds, settings_.clipsBytes,
                                                       settings_.clipsDays},

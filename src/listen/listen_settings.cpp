@@ -150,6 +150,13 @@ std::string applyDuration(ListenSettings& s, const std::string& v) {
   return std::string();
 }
 
+std::string applySensitivity(ListenSettings& s, const std::string& v) {
+  const auto n = parseWhole(v);
+  if (!n || *n > 10) return std::string("a whole number from 0 to 10");
+  s.sensitivity = static_cast<int>(*n);
+  return std::string();
+}
+
 std::string applyQueue(ListenSettings& s, const std::string& v) {
   const auto n = parseWhole(v);
   if (!n || *n < 1 || *n > 1000000) return std::string("a number of events from 1 to 1000000");
@@ -178,9 +185,12 @@ const std::vector<SettingSpec>& settingSpecs() {
       {"detector", "[N:]NAME", "slope or spectral, for every pattern or for pattern N (default: slope)", applyDetector,
        true},
       {"threshold", "[N:]VALUE",
-       "the score an event needs, for every pattern or for pattern N (default: 29 for slope, 0..54; 0.5 for "
-       "spectral, 0..1)",
+       "the score an event needs, for every pattern or for pattern N (default: 29 for slope, 0..54; for spectral, "
+       "0..1, the one it derives from each pattern)",
        applyThreshold, true},
+      {"sensitivity", "0..10",
+       "the spectral detector's thresholds together: 0 fewest false alarms, 10 the faintest sounds (default: 5)",
+       applySensitivity},
       {"duration", "BLOCKS", "the slope detector's comparison length: 72, 60 or 48 blocks (default: 72)",
        applyDuration},
       {"merge-gap", "SECONDS", "detections closer than this make one event (default: 6)",

@@ -23,6 +23,7 @@ struct ListenSettings {
   std::string audioDriver;        // SDL's audio driver; empty: SDL's own choice
   std::string detector = "slope";
   std::optional<double> threshold;  // empty: the detector's own default
+  int sensitivity = 5;              // the spectral detector's: 0 (fewest false alarms) .. 10 (the faintest)
   std::map<uint8_t, PatternChoice> patterns;  // per pattern, over the two above
   uint16_t durationBlocks = 72;
   double mergeGapSeconds = 6.0;

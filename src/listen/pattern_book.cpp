@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "listen/slope_detector.hpp"
+#include "listen/spectral_block_detector.hpp"
 #include "scan/text_formats.hpp"
 
 namespace listening {
@@ -10,11 +11,9 @@ namespace listening {
 namespace {
 
 std::unique_ptr<BlockDetector> makeDetector(const std::string& name, const ListenSettings& settings) {
-  (void)name;
+  if (name == detector::spectralDetectorName) return std::make_unique<SpectralBlockDetector>(settings.sensitivity);
   return std::make_unique<SlopeDetector>(settings.durationBlocks);
 }
-
-double defaultThreshold(const std::string& detectorName) { return detectorName == "spectral" ? 0.5 : 29.0; }
 
 }  // namespace
 
@@ -24,12 +23,20 @@ std::string detectorFor(const ListenSettings& settings, uint8_t pattern) {
   return settings.detector;
 }
 
-double thresholdFor(const ListenSettings& settings, uint8_t pattern, const std::string& detectorName) {
+std::optional<double> thresholdFor(const ListenSettings& settings, uint8_t pattern, const std::string& detectorName) {
   const auto it = settings.patterns.find(pattern);
   if (it != settings.patterns.end() && it->second.threshold) return *it->second.threshold;
   // A threshold for every pattern holds for the patterns of the default detector; the others keep their own.
   if (settings.threshold && detectorName == settings.detector) return *settings.threshold;
-  return defaultThreshold(detectorName);
+  return std::nullopt;
+}
+
+int64_t longestWindow(const PatternBook& book) {
+  int64_t longest = 0;
+  for (const DetectorLane& lane : book.lanes) {
+    for (std::size_t k = 0; k < lane.patterns.size(); ++k) longest = std::max(longest, lane.detector->windowSamples(k));
+  }
+  return longest;
 }
 
 bool loadPatternBook(const ListenSettings& settings, PatternBook& book, PatternBook* previous, std::string& error,
@@ -80,9 +87,11 @@ bool loadPatternBook(const ListenSettings& settings, PatternBook& book, PatternB
   for (DetectorLane& lane : fresh.lanes) {
     lane.detector->setPatterns(lane.patterns);
     std::vector<detector::PatternTrack> tracks;
-    for (const scan::ScanPattern* p : lane.patterns) {
+    for (std::size_t k = 0; k < lane.patterns.size(); ++k) {
+      const uint8_t number = lane.patterns[k]->number;
       const std::string name(lane.detector->name());
-      tracks.push_back({p->number, thresholdFor(settings, p->number, name), lane.detector->windowSamples()});
+      tracks.push_back({number, thresholdFor(settings, number, name).value_or(lane.detector->defaultThreshold(k)),
+                        lane.detector->windowSamples(k)});
     }
     detector::MergeRule rule;
     rule.mergeGapSamples = gap;

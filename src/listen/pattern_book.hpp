@@ -4,6 +4,7 @@
 // in use scores its patterns block by block and an event merger of its own turns the scores into events.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,12 @@ struct PatternBook {
   std::vector<DetectorLane> lanes;  // one per detector in use
 };
 
-// The threshold a pattern has under these settings, and its detector's name.
-double thresholdFor(const ListenSettings& settings, uint8_t pattern, const std::string& detectorName);
+// The threshold the settings give a pattern (none: the detector's own), and its detector's name.
+std::optional<double> thresholdFor(const ListenSettings& settings, uint8_t pattern, const std::string& detectorName);
 std::string detectorFor(const ListenSettings& settings, uint8_t pattern);
+
+// The longest sound any pattern's score matches, in samples.
+int64_t longestWindow(const PatternBook& book);
 
 // Loads the patterns. `previous` (may be empty) keeps its detectors, so a reload goes on from what they heard.
 // False with the reason when the directory cannot be read or holds no acceptable pattern; `notices` gets the

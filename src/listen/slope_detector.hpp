@@ -19,9 +19,11 @@ class SlopeDetector final : public BlockDetector {
   std::string_view name() const override { return "slope"; }
   void setPatterns(const std::vector<const scan::ScanPattern*>& patterns) override;
   void feed(Block block, std::span<double> scores) override;
-  int64_t windowSamples() const override {
+  int64_t windowSamples(std::size_t) const override {
     return static_cast<int64_t>(durationBlocks_) * static_cast<int64_t>(matching::blockSamples);
   }
+  // The program's own default, as orvanne-scan's.
+  double defaultThreshold(std::size_t) const override { return 29.0; }
 
   // The same block's levels as integers (0..54), the scale of the program's threshold.
   void feedLevels(Block block, std::span<uint8_t> levels);

@@ -117,3 +117,27 @@ TEST(ListenProgram, TheConfigFileSetsEachPattern) {
 
 }  // namespace
 }  // namespace listening
+
+namespace listening {
+namespace {
+
+TEST(ListenProgram, TheSpectralDetectorHearsEachPatternByItsOwnThreshold) {
+  ListenScene scene(true);
+  const std::string input = scene.recording("two.wav", 170, {{3, 80}, {9, 160}});
+  auto run = scene.start({"--input=file:" + input, "--detector=spectral", "--detector=3:slope", "--only=3,9"});
+  ASSERT_EQ(run->wait(30s), stoppedStatus) << run->err();
+  const std::vector<std::string> lines = eventLines(run->out());
+  ASSERT_EQ(lines.size(), 2u) << run->out() << run->err();
+  const nlohmann::json slope = nlohmann::json::parse(lines[0]);
+  const nlohmann::json spectral = nlohmann::json::parse(lines[1]);
+  EXPECT_EQ(slope["pattern"], 3);
+  EXPECT_EQ(slope["detector"], "slope");
+  EXPECT_EQ(spectral["pattern"], 9);
+  EXPECT_EQ(spectral["detector"], "spectral");
+  EXPECT_GT(spectral["threshold"].get<double>(), 0.0);
+  EXPECT_LT(spectral["threshold"].get<double>(), 1.0);
+  EXPECT_GE(spectral["score"].get<double>(), spectral["threshold"].get<double>());
+}
+
+}  // namespace
+}  // namespace listening

@@ -1,19 +1,44 @@
 #include "listen/listen_scene.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 namespace listening::testing {
 
-ListenScene::ListenScene() : doorbell_(scan::testing::noiseBurst(11)), smoke_(scan::testing::noiseBurst(12)) {
+namespace {
+
+scan::testing::PatternSamples chimeSamples() {
+  const scan::testing::Samples floor = scan::testing::noise(matching::patternSamples, 13, 4000);
+  scan::testing::PatternSamples samples{};
+  const double notes[] = {523.3, 659.3, 784.0, 1046.5};
+  for (std::size_t n = 0; n < samples.size(); ++n) {
+    double v = floor[n];
+    for (int i = 0; i < 4; ++i) {
+      const double t = static_cast<double>(n) / 6144.0 - 0.4 * i;
+      if (t < 0 || t > 1.2) continue;
+      const double envelope = std::min(1.0, t / 0.003) * std::exp(-t / 0.4);
+      v += 9000.0 * envelope * (std::sin(2 * M_PI * notes[i] * t) + 0.3 * std::sin(4 * M_PI * notes[i] * t));
+    }
+    samples[n] = static_cast<int16_t>(std::lround(std::clamp(v, -32768.0, 32767.0)));
+  }
+  return samples;
+}
+
+}  // namespace
+
+ListenScene::ListenScene(bool chime)
+    : doorbell_(scan::testing::noiseBurst(11)), smoke_(scan::testing::noiseBurst(12)), chime_(chimeSamples()) {
   scan::testing::writePatternFile(path(), 3, doorbell_, "Doorbell");
   scan::testing::writePatternFile(path(), 5, scan::testing::PatternSamples{}, "Silence");
   scan::testing::writePatternFile(path(), 7, smoke_, "\x84\xeb\xac");  // "Дым"
+  if (chime) scan::testing::writePatternFile(path(), 9, chime_, "Chime");
 }
 
 const scan::testing::PatternSamples& ListenScene::burst(uint8_t pattern) const {
-  return pattern == 3 ? doorbell_ : smoke_;
+  return pattern == 3 ? doorbell_ : pattern == 7 ? smoke_ : chime_;
 }
 
 scan::testing::Samples ListenScene::samples(uint32_t blocks, const std::vector<Burst>& bursts) const {

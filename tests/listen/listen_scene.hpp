@@ -19,8 +19,10 @@ struct Burst {
 
 class ListenScene {
  public:
-  // Patterns 3 ("Doorbell") and 7 ("Дым", smoke, in CP866), and a silent pattern 5 that is refused.
-  ListenScene();
+  // Patterns 3 ("Doorbell") and 7 ("Дым", smoke, in CP866), noise bursts, and a silent pattern 5 that is refused.
+  // With `chime`, pattern 9 too: four struck notes over noise, a sound with a spectrum of its own (the noise
+  // keeps its rising samples within the acceptance window, which a pattern file must meet for either detector).
+  explicit ListenScene(bool chime = false);
 
   const std::filesystem::path& path() const { return scratch_.path(); }
   std::string file(const std::string& name) const { return scratch_.file(name); }
@@ -40,6 +42,7 @@ class ListenScene {
   scan::testing::ScratchDirectory scratch_;
   scan::testing::PatternSamples doorbell_;
   scan::testing::PatternSamples smoke_;
+  scan::testing::PatternSamples chime_;
 };
 
 std::string readFile(const std::filesystem::path& path);
