@@ -74,8 +74,9 @@ NextScreen recordPattern(Program& program, uint8_t patternNumber, const PatternT
   const storage::PatternSlot& slot = storage::patternSlot(program.catalogue, patternNumber);
   const std::span<uint8_t, soundcard::patternBufferSamples * 2> buffer =
       soundcard::patternBufferBytes(machine.memory(), program.card.buffers);
-  if (!storage::writePatternFile(program.pc.dos(), pathOf(texts.fileName), buffer, stamp, slot.remarkLength,
-                                 slot.remarkText)) {
+  // A full disk leaves the old recording whole (see replacePatternFile), not a cut one in its place.
+  if (!storage::replacePatternFile(program.pc.dos(), pathOf(texts.fileName), buffer, stamp, slot.remarkLength,
+                                   slot.remarkText)) {
     fatalFileError(program);
   }
   // Check files recorded for the old sound no longer belong to this pattern.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "storage/dos_io.hpp"
 
@@ -31,6 +32,22 @@ bool writePatternFile(platform::DosFiles& dos, std::string_view path, ConstPatte
                       std::span<const uint8_t, remarkCapacity> remarkText) {
   const std::span<const uint8_t, wavDataSize> data = patternBuffer.subspan<patternDataAt, wavDataSize>();
   return writeSoundFile(dos, path, data, buildPatternInfoChunk(creationStamp, remarkLength, remarkText));
+}
+
+bool replacePatternFile(platform::DosFiles& dos, std::string_view path, ConstPatternBufferBytes patternBuffer,
+                        std::span<const uint8_t, creationStampLength> creationStamp, uint8_t remarkLength,
+                        std::span<const uint8_t, remarkCapacity> remarkText) {
+  const std::string temporary = std::string(path.substr(0, path.rfind('.'))) + ".TMP";
+  if (!writePatternFile(dos, temporary, patternBuffer, creationStamp, remarkLength, remarkText)) {
+    static_cast<void>(dos.deleteFile(temporary));
+    return false;
+  }
+  const platform::DosResult removed = dos.deleteFile(path);
+  if ((!removed.ok && removed.error != platform::DosError::fileNotFound) || !dos.renameFile(temporary, path).ok) {
+    static_cast<void>(dos.deleteFile(temporary));
+    return false;
+  }
+  return true;
 }
 
 bool writeCheckFile(platform::DosFiles& dos, std::string_view path, std::span<const int16_t, wavSampleCount> ring,

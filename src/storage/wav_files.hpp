@@ -27,6 +27,14 @@ bool writePatternFile(platform::DosFiles& dos, std::string_view path, ConstPatte
                       std::span<const uint8_t, creationStampLength> creationStamp, uint8_t remarkLength,
                       std::span<const uint8_t, remarkCapacity> remarkText);
 
+// Records a pattern's file anew without putting the old one at risk: the same file is written first under a
+// name of its own (the pattern's with the extension TMP), and only once it is whole does it take the
+// pattern's name, the old file deleted just before. A step that fails takes the new file away again and
+// leaves the old pattern as it was (a full disk must not cost the user both recordings).
+bool replacePatternFile(platform::DosFiles& dos, std::string_view path, ConstPatternBufferBytes patternBuffer,
+                        std::span<const uint8_t, creationStampLength> creationStamp, uint8_t remarkLength,
+                        std::span<const uint8_t, remarkCapacity> remarkText);
+
 // Writes the capture ring in time order, from `ringPosition` (where the next block would go: the oldest sample)
 // to the end and then from 0. The ring is copied first, before any DOS call: nothing in between can let the
 // block handler run, so the file holds one moment's 3.0 s even though capture goes on meanwhile.

@@ -3,7 +3,8 @@
 // close request), a check file, a recording, a remark and the screenshots. Each ends through the file error
 // exit with its message and return code 0, and what the disk held before is still there: the earlier log
 // table byte for byte, the pattern files and an earlier check file unchanged, the file being written kept as
-// far as it got. Headless on the virtual clock, so the quota falls at a known byte.
+// far as it got, but a pattern's new recording, which goes with the old recording left whole. Headless on the
+// virtual clock, so the quota falls at a known byte.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -20,6 +22,7 @@
 #include "e2e/support/program_files.hpp"
 #include "e2e/support/program_run.hpp"
 #include "e2e/support/run_child.hpp"
+#include "platform/dos/dos_files.hpp"
 #include "platform/host/sound_file.hpp"
 #include "storage/wav_layout.hpp"
 
@@ -135,6 +138,14 @@ TEST_P(DiskFullDuring, EndsThroughTheFileErrorExitAndKeepsWhatWasWritten) {
 const std::string comparing = "";
 const std::vector<std::string> compare = {"/i", "--max-run=20"};
 
+// A recording that did not fit: the two patterns that were there, nothing else, and the log untouched.
+void recordingLeftNothingBehind(const DiskFull& run) {
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(run.scratch.file("patterns")),
+                          std::filesystem::directory_iterator()),
+            2);
+  EXPECT_EQ(run.log(), earlierLog);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, DiskFullDuring,
     ::testing::Values(
@@ -186,12 +197,15 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(std::filesystem::file_size(run.scratch.file("orvanne.bmp")), 1000u);
                  }},
         // The manager: the prompt ended by the key at 1 s; the cursor starts on PLAY of the first row.
+        // A new recording that does not fit leaves no cut file behind (the catalogue would only refuse it).
         FullCase{"aRecording", 20000, {"--max-run=20"},
                  "1 key a\n2 key Down\n2.3 key Down\n2.6 key Left\n2.9 key Left\n3.2 key Enter\n",
-                 [](const DiskFull& run) {
-                   EXPECT_EQ(std::filesystem::file_size(run.scratch.file("patterns/patt003.wav")), 20000u);
-                   EXPECT_EQ(run.log(), earlierLog);
-                 }},
+                 recordingLeftNothingBehind},
+        // RECORD on the first row, "Yes" to REPLACE: the door bell's file stays whole (the files that were
+        // there are checked for every case), and nothing else is left in the directory.
+        FullCase{"aPatternRecordedAgain", 20000, {"--max-run=20"},
+                 "1 key a\n2 key Left\n2.3 key Left\n2.6 key Enter\n3 key y\n",
+                 recordingLeftNothingBehind},
         // PLAY, COMPARE, REMARK of the first row; "x" added to the remark, Enter saves it in place. Ten of the
         // remark area's 52 bytes go out: the file is as it was but for the "x"; its length byte is the old one.
         FullCase{"aRemark", 10, {"--max-run=20"},
@@ -211,6 +225,22 @@ INSTANTIATE_TEST_SUITE_P(
                    EXPECT_EQ(std::filesystem::file_size(run.scratch.file("orvanne.bmp")), 0u);
                  }}),
     [](const ::testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });
+
+// The log at the end of what DOS's 32-bit file pointer reaches (a sparse file, nothing near 4 GiB is stored):
+// the Start entry does not fit, so the run ends through the file error exit as on a full disk, and the
+// earlier table at the log's start is not overwritten by a pointer that wrapped round.
+TEST_F(DiskFull, ALogThatDosCanHoldNoMoreOfEndsThroughTheFileErrorExitWithNothingOverwritten) {
+  const std::filesystem::path log = scratch.file("listing.lst");
+  std::filesystem::resize_file(log, platform::DosFiles::largestFile - 100);
+  const e2e::ChildRun result = run(uint64_t{1} << 40, compare, comparing);
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.out.find(fileError), std::string::npos) << result.out;
+  EXPECT_EQ(std::filesystem::file_size(log), platform::DosFiles::largestFile);
+  std::ifstream in(log, std::ios::binary);
+  std::string head(earlierLog.size() + 16, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  EXPECT_EQ(head, earlierLog + std::string(16, '\0'));
+}
 
 // The same runs with room enough: the quota itself changes nothing, so each failure above is the disk's.
 TEST_F(DiskFull, WithRoomEnoughTheSameRunsEndAsTheUserAsks) {

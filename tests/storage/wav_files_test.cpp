@@ -160,6 +160,32 @@ TEST_F(WavFilesTest, DiskFullAnywhereFailsAndLeavesWhatWasWritten) {
   EXPECT_EQ(std::filesystem::file_size(root / "checks/check001/01010000.wav"), 37000u);
 }
 
+// Recording a pattern again on a disk that fills up at any byte of the new file: the old recording stays
+// whole and nothing else is left behind; with room enough the new one takes its place.
+TEST_F(WavFilesTest, ReplacingAPatternOnAFullDiskKeepsTheOldOneWhole) {
+  const std::vector<uint8_t> old(37164, 0x5A);
+  writeBytes(root / "patterns/patt012.wav", old);
+  const auto replace = [&](platform::DosFiles& files) {
+    return replacePatternFile(files, "patterns\\PATT012.WAV", ConstPatternBufferBytes(buffer.data(), buffer.size()),
+                              someStamp, 4, remarkOf("Bell"));
+  };
+  for (uint64_t quota : {uint64_t{0}, uint64_t{44}, uint64_t{20000}, uint64_t{37163}}) {
+    platform::DosFiles full(root.path(), quota);
+    EXPECT_FALSE(replace(full)) << "quota " << quota;
+    EXPECT_EQ(readBytes(root / "patterns/patt012.wav"), old) << "quota " << quota;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root / "patterns"), {}), 1) << "quota " << quota;
+    EXPECT_EQ(full.openHandles(), 0);
+  }
+  platform::DosFiles enough(root.path(), 37164);
+  ASSERT_TRUE(replace(enough));
+  std::filesystem::create_directory(root / "other");
+  ASSERT_TRUE(writePatternFile(dos, "other\\patt012.wav", ConstPatternBufferBytes(buffer.data(), buffer.size()),
+                               someStamp, 4, remarkOf("Bell")));
+  const std::vector<std::filesystem::path> left(std::filesystem::directory_iterator(root / "patterns"), {});
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(readBytes(left[0]), readBytes(root / "other/patt012.wav")) << "the same file as one written in place";
+}
+
 TEST_F(WavFilesTest, WriteProtectionAndMissingDirectoriesFail) {
   std::filesystem::create_directory(root / "patterns");
   writeBytes(root / "patterns/patt012.wav", std::vector<uint8_t>(37164, 0x33));

@@ -221,6 +221,7 @@ DosResult DosFiles::writeFile(uint16_t handle, std::span<const uint8_t> data) {
     return DosResult::success(0);
   }
   size_t allowed = std::min<size_t>(data.size(), largestTransfer);
+  allowed = static_cast<size_t>(std::min<uint64_t>(allowed, largestFile - file->position));
   if (diskQuota_) {
     const uint64_t left = *diskQuota_ > bytesWritten_ ? *diskQuota_ - bytesWritten_ : 0;
     allowed = static_cast<size_t>(std::min<uint64_t>(allowed, left));
@@ -277,6 +278,23 @@ DosResult DosFiles::deleteFile(std::string_view path) {
   }
   if (isWriteProtectedDirectory(place.directory)) return DosResult::failure(DosError::accessDenied);
   if (::unlink(place.path().c_str()) != 0) return DosResult::failure(fromErrno(errno, DosError::fileNotFound));
+  return DosResult::success();
+}
+
+DosResult DosFiles::renameFile(std::string_view from, std::string_view to) {
+  Located source, target;
+  if (const DosError error = locate(from, source); error != DosError::none) return DosResult::failure(error);
+  if (const DosError error = locate(to, target); error != DosError::none) return DosResult::failure(error);
+  if (source.name.empty() || target.name.empty()) return DosResult::failure(DosError::accessDenied);
+  struct stat info {};
+  if (!source.exists || !hostStat(source.path(), info)) return DosResult::failure(DosError::fileNotFound);
+  if (S_ISDIR(info.st_mode) || target.exists) return DosResult::failure(DosError::accessDenied);
+  if (isWriteProtectedDirectory(source.directory) || isWriteProtectedDirectory(target.directory)) {
+    return DosResult::failure(DosError::accessDenied);
+  }
+  if (::rename(source.path().c_str(), target.path().c_str()) != 0) {
+    return DosResult::failure(fromErrno(errno, DosError::fileNotFound));
+  }
   return DosResult::success();
 }
 

@@ -73,6 +73,8 @@ class DosFiles {
   static constexpr uint16_t handleLimit = 20;
   // A transfer moves at most what CX can count.
   static constexpr uint32_t largestTransfer = 0xFFFF;
+  // The most bytes a file can hold with a 32-bit file pointer.
+  static constexpr uint32_t largestFile = 0xFFFFFFFF;
 
   // diskQuota: the bytes that writes may store in all before they fall short, as on a disk that fills up.
   explicit DosFiles(std::filesystem::path root, std::optional<uint64_t> diskQuota = std::nullopt);
@@ -89,13 +91,18 @@ class DosFiles {
   // 3Fh: reads from the file pointer; value the bytes read (0 at the end of the file).
   DosResult readFile(uint16_t handle, std::span<uint8_t> buffer);
   // 40h: writes at the file pointer; value the bytes written, fewer than asked when the disk is full. A write
-  // of no bytes sets the file's length to the pointer.
+  // of no bytes sets the file's length to the pointer. The pointer has 32 bits, so a file holds at most
+  // largestFile bytes: what would go past that is not stored either, as on a full disk (the pointer would
+  // otherwise wrap round and the next write overwrite the file's start).
   DosResult writeFile(uint16_t handle, std::span<const uint8_t> data);
   // 42h: moves the pointer by a signed offset from the start, the current place or the end; value the new
   // position. The arithmetic is DOS's, modulo 2^32.
   DosResult movePointer(uint16_t handle, uint8_t origin, int32_t offset);
   // 41h.
   DosResult deleteFile(std::string_view path);
+  // 56h: gives a file another name, in the same or another directory; access denied when a file of the new
+  // name is there (DOS never replaces one).
+  DosResult renameFile(std::string_view from, std::string_view to);
   // 39h and 3Ah (a directory must be empty to be removed).
   DosResult makeDirectory(std::string_view path);
   DosResult removeDirectory(std::string_view path);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/host/audio_output_guard.hpp"
 #include "platform/host/audio_sources.hpp"
+#include "platform/host/regular_file.hpp"
 
 namespace platform {
 
@@ -42,6 +44,11 @@ MadeSource makeAudioSource(const AudioSourceChoice& choice, const AudioDevices& 
       made.source = std::make_unique<SilenceSource>();
       break;
     case AudioSourceKind::file:
+      // A pipe would hold the start until a writer comes, a device would never end: neither is a sound file.
+      if (const std::optional<std::string> kind = notAPlainFile(choice.name)) {
+        made.error = "cannot read the sound file " + choice.name + ": it is " + *kind + ", not a file";
+        break;
+      }
       made.source = SoundFileSource::open(choice.name, choice.loop, std::move(report), made.error);
       break;
     case AudioSourceKind::systemDefault:
@@ -88,6 +95,9 @@ MadeSink makeAudioSink(const AudioSinkChoice& choice, const AudioDevices& device
 
 AudioEndpoints openAudioEndpoints(const HostOptions& options, const AudioDevices& devices, HostReport report) {
   AudioEndpoints endpoints;
+  // Before anything is opened: the file sink truncates its file as it is made.
+  endpoints.error = refusedAudioOut(options, ".");
+  if (!endpoints.error.empty()) return endpoints;
   struct Input {
     const char* name;
     const AudioSourceChoice& choice;

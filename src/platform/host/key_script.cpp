@@ -8,6 +8,7 @@
 
 #include "platform/host/cp866.hpp"
 #include "platform/host/decimal_seconds.hpp"
+#include "platform/host/regular_file.hpp"
 
 namespace platform {
 
@@ -188,6 +189,11 @@ KeyScriptResult parseKeyScript(std::string_view text, std::string_view fileName)
 
 KeyScriptResult loadKeyScript(const std::string& path) {
   KeyScriptResult failed;
+  if (const std::optional<std::string> kind = notAPlainFile(path)) {
+    failed.error = "cannot read the key script " + path + ": it is " + *kind +
+                   ", not a file (the script is read whole before the run starts)";
+    return failed;
+  }
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     failed.error = "cannot read the key script " + path + ": " + std::strerror(errno);

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -165,6 +167,39 @@ TEST_F(DosFilesFixture, UnderAQuotaWritesFallShortAndReportWhatTheyStored) {
   EXPECT_EQ(dos.movePointer(handle, dos_origin::start, 10).value, 10u);
   EXPECT_TRUE(dos.writeFile(handle, {}).ok);
   EXPECT_EQ(hostContent("big.wav").size(), 10u);
+}
+
+// The log at the end of what a 32-bit file pointer reaches (a sparse host file): the row that does not fit
+// falls short as on a full disk, and the pointer never wraps round onto the file's start.
+TEST_F(DosFilesFixture, AFileStopsGrowingWhereTheFilePointerEnds) {
+  hostFile("listing.lst", "the first table");
+  ASSERT_EQ(::truncate((root / "listing.lst").c_str(), DosFiles::largestFile - 10), 0);
+  DosFiles dos(root);
+  const uint16_t handle = static_cast<uint16_t>(dos.openFile("listing.lst", dos_access::write).value);
+  EXPECT_EQ(dos.movePointer(handle, dos_origin::end, 0).value, DosFiles::largestFile - 10);
+  const DosResult row = dos.writeFile(handle, bytesOf("a coincidence row"));
+  EXPECT_TRUE(row.ok);
+  EXPECT_EQ(row.value, 10u);
+  EXPECT_EQ(dos.writeFile(handle, bytesOf("Finish")).value, 0u);
+  EXPECT_TRUE(dos.closeFile(handle).ok);
+  EXPECT_EQ(std::filesystem::file_size(root / "listing.lst"), DosFiles::largestFile);
+  std::ifstream log(root / "listing.lst", std::ios::binary);
+  std::string head(15, '\0');
+  log.read(head.data(), 15);
+  EXPECT_EQ(head, "the first table");
+}
+
+TEST_F(DosFilesFixture, ARenameGivesTheFileTheNewNameAndNeverReplacesOne) {
+  hostFile("patterns/patt001.tmp", "new");
+  hostFile("patterns/patt002.wav", "other");
+  DosFiles dos(root);
+  EXPECT_EQ(dos.renameFile("patterns\\PATT001.TMP", "patterns\\PATT002.WAV").error, DosError::accessDenied);
+  EXPECT_EQ(hostContent("patterns/patt002.wav"), "other");
+  EXPECT_EQ(dos.renameFile("patterns\\nothing.tmp", "patterns\\PATT003.WAV").error, DosError::fileNotFound);
+  EXPECT_EQ(dos.renameFile("patterns", "elsewhere").error, DosError::accessDenied);
+  EXPECT_TRUE(dos.renameFile("patterns\\PATT001.TMP", "patterns\\PATT001.WAV").ok);
+  EXPECT_FALSE(hostExists("patterns/patt001.tmp"));
+  EXPECT_EQ(hostContent("patterns/PATT001.WAV"), "new");
 }
 
 TEST_F(DosFilesFixture, AWriteOfNoBytesSetsTheLengthToThePointer) {

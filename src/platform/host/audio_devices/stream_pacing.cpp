@@ -44,8 +44,10 @@ void CaptureReader::read(int16_t* out, size_t count) {
   lowWater_ = std::min(lowWater_, ring_.available());
   windowRead_ += count;
   if (windowRead_ >= surplusWindow) {
-    // Down to the cushion at the lowest fill of the window: the jitter seen stays covered.
-    if (lowWater_ > cushion_) dropped_ += ring_.discard(lowWater_ - cushion_);
+    // Down to the cushion at the lowest fill of the window, so the jitter seen stays covered; a surplus of less
+    // than half a cushion is only the phase of the device's bursts against the reads, and cutting it would
+    // lose samples every few seconds for no latency worth having.
+    if (lowWater_ > cushion_ + cushion_ / 2) dropped_ += ring_.discard(lowWater_ - cushion_);
     lowWater_ = SIZE_MAX;
     windowRead_ = 0;
   }

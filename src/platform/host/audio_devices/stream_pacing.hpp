@@ -19,8 +19,8 @@ namespace platform {
 // gives silence for the rest and waits for a cushion again (an underrun). Samples the ring had to overwrite
 // (an overrun: the program did not poll for longer than the ring holds) are skipped. So that the latency
 // does not grow when the device's clock runs a little faster than the host's, or after a stall that the
-// device made up with a burst, the surplus over the cushion that stayed in the ring for a whole window is
-// passed over. Underruns, overruns and surplus are counted as dropped.
+// device made up with a burst, a surplus over the cushion that stayed in the ring for a whole window is passed
+// over once it is more than half a cushion. Underruns, overruns and surplus are counted as dropped.
 class CaptureReader {
  public:
   // How many samples of reading form one window for the surplus.

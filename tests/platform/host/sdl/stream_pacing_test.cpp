@@ -85,6 +85,24 @@ TEST(CaptureReaderPacing, ACardThatTakesAHalfAtATimeRidesOutABurstThatComesLate)
   EXPECT_EQ(reader.cushion(), 256u);
 }
 
+// Bursts that come in another phase against the reads leave a little more in the ring for good: that is no
+// latency worth losing samples for, window after window.
+TEST(CaptureReaderPacing, ASurplusOfLessThanHalfACushionStays) {
+  SampleRing ring{16384};
+  CountingDevice device{ring};
+  CaptureReader reader{ring, 256, 1536};
+  device.deliver(512);
+  readSome(reader, 256);
+  device.deliver(100);
+  for (uint64_t read = 0; read < 3 * CaptureReader::surplusWindow; read += 256) {
+    device.deliver(128);
+    device.deliver(128);
+    readSome(reader, 256);
+  }
+  EXPECT_EQ(reader.dropped(), 0u);
+  EXPECT_EQ(ring.available(), 356u);
+}
+
 TEST_F(CaptureFixture, AnOverrunSkipsTheOldestAndCountsThem) {
   device.deliver(96);
   readSome(reader, 32);
