@@ -24,11 +24,11 @@ fi
 
 orvanne_setup_packages
 build="$orvanne_root/build/fuzz"
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$orvanne_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DORVANNE_FUZZ=ON -DORVANNE_TESTS=OFF \
-    -DORVANNE_BENCHMARKS=OFF -DORVANNE_SANITIZE=OFF -DORVANNE_WERROR=ON >&2
-fi
+# -O1 with line tables only: a quicker build than -O2, and the fuzzers run nearly as fast.
+cmake -S "$orvanne_root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DORVANNE_FUZZ=ON -DORVANNE_TESTS=OFF \
+  -DORVANNE_BENCHMARKS=OFF -DORVANNE_SANITIZE=OFF -DORVANNE_WERROR=ON >&2
 cmake --build "$build" --target fuzz_targets >&2
 
 # The pattern and sound targets write a file for every input: on a memory file system they run many times
@@ -37,6 +37,7 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then
   export TMPDIR=/dev/shm
 fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$orvanne_root/tests/fuzz/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 
 runs="$build/runs"

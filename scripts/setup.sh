@@ -12,6 +12,7 @@ orvanne_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libx11-dev libsndfile1-dev libsoxr-dev libpng-dev libfftw3-dev
   clang libclang-rt-14-dev
+  scdoc dpkg-dev file man-db desktop-file-utils bash-completion
   libmosquitto-dev libsystemd-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
   mosquitto mosquitto-clients pulseaudio pulseaudio-utils openssl systemd
   slurm-wlm munge sox
@@ -33,11 +34,10 @@ orvanne_setup_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 }
 
-# orvanne_build <build dir> [cmake -D options...]: configures once, then builds incrementally.
+# orvanne_build <build dir> [cmake -D options...]: configures (again, if the directory holds a build, so that
+# the options given are the ones it has), then builds incrementally.
 orvanne_build() {
   local dir=$1; shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$orvanne_root" -B "$dir" -G Ninja "$@" >&2
-  fi
+  cmake -S "$orvanne_root" -B "$dir" -G Ninja "$@" >&2
   cmake --build "$dir" >&2
 }

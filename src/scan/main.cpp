@@ -9,6 +9,7 @@
 #include "scan/report_merge.hpp"
 #include "scan/scan_options.hpp"
 #include "scan/scan_run.hpp"
+#include "version/version.hpp"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
     return scan::badUseStatus;
   }
   scan::ScanOptions& options = parsed.options;
+  if (!options.help && options.version) {
+    std::printf("orvanne-scan %s\n", version::description);
+    return 0;
+  }
   if (!options.help && options.list) return scan::listPatterns(options, stdout, stderr);
   if (!options.help && options.merge) return scan::mergeOutputs(options, stdout, stderr);
   std::string error;

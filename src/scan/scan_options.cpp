@@ -92,7 +92,8 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
     const bool flag =
-        name == "--first" || name == "--help" || name == "--timing" || name == "--list" || name == "--merge";
+        name == "--first" || name == "--help" || name == "--timing" || name == "--list" || name == "--merge" ||
+        name == "--version";
     if (flag) {
       if (equals != std::string::npos) return failure(name + " takes no value");
       if (name == "--first") o.first = true;
@@ -100,6 +101,7 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
       if (name == "--timing") o.timing = true;
       if (name == "--list") o.list = true;
       if (name == "--merge") o.merge = true;
+      if (name == "--version") o.version = true;
       continue;
     }
     static constexpr std::string_view valueOptions[] = {"--patterns", "--only",        "--length",  "--threshold",
@@ -191,7 +193,7 @@ ParsedOptions parseScanOptions(const std::vector<std::string>& arguments) {
   if (o.summaryFile && !o.merge) return failure("--summary belongs to --merge");
   if (o.merge && (o.shard || o.filesFrom)) return failure("--merge takes the outputs to join, not a file list");
   if (o.merge && o.files.empty() && !o.help) return failure("--merge needs the outputs to join");
-  if (!o.help && !o.list && o.files.empty() && !o.filesFrom) return failure("no sound file given");
+  if (!o.help && !o.version && !o.list && o.files.empty() && !o.filesFrom) return failure("no sound file given");
   parsed.ok = true;
   return parsed;
 }
@@ -228,6 +230,7 @@ const char* scanUsage() {
          "  --merge              join JSON Lines outputs of earlier runs, sorted by file and time\n"
          "  --summary FILE       with --merge, write the coincidences per pattern to FILE\n"
          "  --help               this text\n"
+         "  --version            print the version and exit\n"
          "\n"
          "Exit status: 0, the pattern number with --first, 2 for bad options or unreadable files.\n";
 }

@@ -45,6 +45,7 @@ struct ScanOptions {
   CorrelationMethod method = CorrelationMethod::automatic;
   bool timing = false;
   bool help = false;
+  bool version = false;
   bool list = false;   // print the pattern files of the directory instead of scanning
   bool merge = false;  // the files are JSON Lines outputs of earlier runs, to be joined into one report
   std::optional<std::string> summaryFile;  // with --merge
@@ -57,7 +58,7 @@ struct ParsedOptions {
 };
 
 // Options take their value as "--name=VALUE" or as the next argument; "--" ends the options. At least one file
-// is needed unless --help, --list or --files-from is given; --merge takes no sound files but outputs.
+// is needed unless --help, --version, --list or --files-from is given; --merge takes no sound files but outputs.
 ParsedOptions parseScanOptions(const std::vector<std::string>& arguments);
 
 // The usage text of --help and of a bad command line.

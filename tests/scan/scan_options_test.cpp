@@ -133,10 +133,14 @@ TEST(ScanOptions, AnUnknownOptionIsNamed) {
   EXPECT_EQ(parseScanOptions({"--bogus=1", "a"}).error, "unknown option --bogus");
 }
 
-TEST(ScanOptions, HelpNeedsNoFile) {
-  const ParsedOptions parsed = parseScanOptions({"--help"});
-  ASSERT_TRUE(parsed.ok);
-  EXPECT_TRUE(parsed.options.help);
+TEST(ScanOptions, HelpAndVersionNeedNoFile) {
+  const ParsedOptions help = parseScanOptions({"--help"});
+  ASSERT_TRUE(help.ok);
+  EXPECT_TRUE(help.options.help);
+  const ParsedOptions version = parseScanOptions({"--version"});
+  ASSERT_TRUE(version.ok);
+  EXPECT_TRUE(version.options.version);
+  EXPECT_EQ(parseScanOptions({"--version=1"}).error, "--version takes no value");
 }
 
 }  // namespace

@@ -245,8 +245,15 @@ constexpr OptionRule helpRule{"help", "", "print this text and exit", "", [](Par
                                 return true;
                               }};
 
+constexpr OptionRule versionRule{"version", "", "print the version and exit", "",
+                                 [](Parsing& p, std::string_view) {
+                                   p.options.version = true;
+                                   return true;
+                                 }};
+
 const OptionRule* findRule(std::string_view name) {
   if (name == helpRule.name) return &helpRule;
+  if (name == versionRule.name) return &versionRule;
   for (const OptionRule& rule : rules) {
     if (rule.name == name) return &rule;
   }
@@ -367,6 +374,7 @@ std::string hostOptionsHelp() {
   };
   for (const OptionRule& rule : rules) describe(rule);
   describe(helpRule);
+  describe(versionRule);
   text +=
       "\nSRC is one of: default (the system's capture device), device:NAME (a capture\n"
       "device by name), file:PATH (a sound file of any common format and rate, heard\n"

@@ -57,6 +57,7 @@ struct HostOptions {
   std::optional<uint32_t> scale;      // none: the largest that fits the screen
   bool listDevices = false;
   bool help = false;
+  bool version = false;
 };
 
 struct HostArguments {

@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{{"--max-run=3600"}, [](const HostOptions& o) { return o.maxRun == 3'600'000'000'000; }},
         GoodCase{{"--scale=3"}, [](const HostOptions& o) { return o.scale == 3u; }},
         GoodCase{{"--list-devices"}, [](const HostOptions& o) { return o.listDevices; }},
-        GoodCase{{"--help"}, [](const HostOptions& o) { return o.help; }}));
+        GoodCase{{"--help"}, [](const HostOptions& o) { return o.help; }},
+        GoodCase{{"--version"}, [](const HostOptions& o) { return o.version; }}));
 
 struct BadCase {
   std::vector<std::string> arguments;

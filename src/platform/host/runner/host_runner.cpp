@@ -21,6 +21,7 @@
 #include "platform/host/runner/script_player.hpp"
 #include "platform/host/runner/windowed_host.hpp"
 #include "platform/pc/pc.hpp"
+#include "version/version.hpp"
 
 namespace platform {
 
@@ -207,6 +208,10 @@ int runHost(int argc, char** argv, ProgramEntry entry) {
   const HostOptions& options = arguments.options;
   if (options.help) {
     std::fputs(hostOptionsHelp().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("orvanne %s\n", version::description);
     return 0;
   }
   if (options.listDevices) {

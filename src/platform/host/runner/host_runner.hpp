@@ -4,7 +4,7 @@
 // picks the backend (a window, or headless) and runs the entry on the PC with the rest of the command line
 // as its DOS command tail (a blank and the arguments, as DOS passes them).
 //
-// Before the program starts, runHost returns the process's exit status: 0 after --help or --list-devices, 2
+// Before the program starts, runHost returns the process's exit status: 0 after --help, --version or --list-devices, 2
 // for a bad host option, a key script that does not parse or a sound file that cannot be read, each with its
 // message on standard error. Once the program runs, the run ends only through Machine::terminate (DOS's end
 // of program; an entry that returns ends as terminate(0) would): the card's output is brought up to date and
