@@ -5,9 +5,9 @@
 #   scan-archive-slurm.sh submit LIST OUTDIR PARTS [SBATCH OPTION...] [-- SCAN OPTION...]
 #
 # LIST holds one sound file a line (absolute paths, or relative to the directory of the submit). OUTDIR gets a
-# copy of the list, one part-K-of-N.jsonl per finished part, the tasks' logs in logs/, and at the end
-# results.csv, results.json and summary.txt. The scan options (--patterns, --only, --length, --threshold,
-# --method, --threads) are the same for every part and are kept in OUTDIR/scan-options.
+# copy of the list, one part-K-of-N.jsonl per finished part, the tasks' logs in logs/, and at the end results.csv,
+# results.json and summary.txt (a later merge replaces them whole). The scan options (--patterns, --only,
+# --length, --threshold, --method, --threads) are the same for every part and are kept in OUTDIR/scan-options.
 #
 # Each part is written under a temporary name and renamed when orvanne-scan has finished with status 0, so a
 # part file is always complete. Submitting again with the same LIST, OUTDIR and PARTS submits only the parts
@@ -110,7 +110,6 @@ submit() {
     cp "$list" "$out/list.tmp.$$" && mv "$out/list.tmp.$$" "$out/list"
     printf '%s' "$options_text${options_text:+$'\n'}" > "$out/scan-options"
   fi
-  rm -f "$out/results.csv" "$out/results.json" "$out/summary.txt"
 
   local script missing dependency=() array_job=""
   script=$(readlink -f "${BASH_SOURCE[0]}")

@@ -96,8 +96,17 @@ void editRemarkOf(Program& program, CellPattern cell) {
           [&program, n = cell.patternNumber] {
             if (!storage::saveRemark(program.pc.dos(), program.catalogue, n)) fatalFileError(program);
           },
-      .drawPatternTable = [&program] { redrawPatternTable(program); },
+      // The bar is off (below): the table is drawn, then the bar over it again.
+      .drawPatternTable =
+          [&program] {
+            drawPatternTable(program);
+            screen::toggleCellCursor(program.screen);
+          },
   };
+  // The manager's rule, which the DOS program broke here: the cursor bar goes before the cells under it change.
+  // Left standing, it lay under the remark being typed and the editor's own cursor, which was hard or
+  // impossible to see on it.
+  screen::toggleCellCursor(program.screen);
   screen::editRemark(program.screen, program.keyboardMode, cell.row,
                      screen::RemarkRef{slot.remarkLength, slot.remarkText}, links);
 }

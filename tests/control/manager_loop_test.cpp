@@ -10,6 +10,8 @@
 #include "control/manager_loop.hpp"
 #include "control/manager_rig.hpp"
 #include "platform/video/text_screen.hpp"
+#include "screen/colours.hpp"
+#include "screen/remark_editor.hpp"
 
 namespace control {
 namespace {
@@ -243,6 +245,44 @@ TEST_F(ManagerExits, CompareHeaderStartsComparisonOnlyWithMarkedPatterns) {
   press(rig, keys::enter);
   press(rig, keys::f5);
   EXPECT_EQ(openManagerScreen(rig.program, NextScreen::managerFull), NextScreen::managerFull);
+}
+
+// The cursor bar stands on the REMARK cell until Enter opens the editor; the editor works on the bare cell (the
+// typed text yellow on black, the rest of the cell black, the editor's own cursor after the text), and once the
+// editing ends the bar is back as it was.
+TEST(RemarkEditing, TheCursorBarMakesWayForTheEditorAndComesBackAfter) {
+  ManagerRig rig;
+  rig.placePattern(1, "Door bell");
+  rig.startUp();
+  rig.program.screen.cursorCell = 48;  // REMARK of the first row
+  const uint8_t row = screen::remarkFirstRow;
+  const uint8_t column = screen::remarkColumn;
+  platform::Picture before;
+  platform::Picture editing;
+  platform::Picture after;
+  const platform::Nanoseconds start = rig.now();
+  rig.pc.machine().clock().scheduleAt(start + ManagerRig::seconds(0.2), [&] { before = rig.render(); });
+  press(rig, keys::enter);
+  rig.pc.machine().clock().scheduleAt(start + ManagerRig::seconds(0.8), [&] { editing = rig.render(); });
+  press(rig, keys::enter, 1.0);
+  rig.pc.machine().clock().scheduleAt(start + ManagerRig::seconds(1.8), [&] { after = rig.render(); });
+  press(rig, keys::f5, 1.0);
+  ASSERT_EQ(openManagerScreen(rig.program, NextScreen::managerFull), NextScreen::managerFull);
+
+  const Glyph solid = [] {
+    Glyph rows{};
+    rows.fill(0xFF);
+    return rows;
+  }();
+  EXPECT_EQ(cellRows(before, row, column + 20, screen::colourWhite), solid) << "the bar stands on the cell";
+  EXPECT_TRUE(showsText(editing, row, column, screen::colourYellow, "Door bell"));
+  EXPECT_EQ(cellRows(editing, row, column + 9, screen::colourWhite), solid) << "the editor's cursor after the text";
+  for (int c = column + 10; c < column + screen::remarkCharacters; ++c) {
+    EXPECT_EQ(cellRows(editing, row, static_cast<uint8_t>(c), 0), solid) << "column " << c << " is bare";
+  }
+  for (uint16_t y = row * 10; y < row * 10 + 10; ++y) {
+    for (uint16_t x = 0; x < 640; ++x) ASSERT_EQ(after.at(x, y), before.at(x, y)) << "pixel " << x << "," << y;
+  }
 }
 
 TEST_F(ManagerExits, HelpAndPerformanceCloseOnAKeyAndRebuildFromStep3) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # docs/examples/scan-archive-slurm.sh on a real one-node Slurm cluster of this machine (slurm_cluster.sh): 320
-# short recordings are scanned as an array of 8 parts; part 3's first task is cancelled while it runs (after
-# its scan, before the rename), so the merge is never started; the second submit runs only part 3 and the
-# merge, and the merged results equal one local run over the list.
+# short recordings are scanned as an array of 8 parts; the third part's first task is cancelled while it runs
+# (after its scan, before the rename), so the merge is never started; the second submit runs only that part
+# and the merge, and the merged results equal one local run over the list.
 #
 #   slurm_archive_test.sh ORVANNE ORVANNE_SCAN SCAN_ARCHIVE_SCRIPT
 set -euo pipefail
@@ -20,7 +20,7 @@ LC_ALL=C sort list.txt > sorted.txt
 "$scan_binary" --patterns=patterns --threads=2 --format=csv --files-from=sorted.txt > local.csv
 [ "$(wc -l < local.csv)" -gt 20 ] || fail "the local run found too few coincidences: $(wc -l < local.csv)"
 
-# Part 3's first task holds after its scan, before the task can rename its output, until it is cancelled.
+# The third part's first task holds after its scan, before the task can rename its output, until it is cancelled.
 cat > slow-scan.sh << EOF
 #!/usr/bin/env bash
 status=0
@@ -34,10 +34,10 @@ export ORVANNE_SCAN=$work/slow-scan.sh
 submitted=$("$archive_script" submit list.txt out 8 --time=5 -- --patterns=patterns --threads=1)
 array=$(awk '$1 == "array" {print $2}' <<< "$submitted")
 [ -n "$array" ] || fail "no array submitted: $submitted"
-wait_for 60 test -d part3-held || fail "part 3 never ran"
+wait_for 60 test -d part3-held || fail "part 3 of 8 never ran"
 scancel "${array}_3"
 wait_for 60 queue_empty || fail "the jobs did not end after the cancel"
-[ ! -e out/results.csv ] || fail "the merge ran although part 3 was cancelled"
+[ ! -e out/results.csv ] || fail "the merge ran although part 3 of 8 was cancelled"
 [ ! -e out/part-3-of-8.jsonl ] || fail "the cancelled part counts as done"
 for k in 1 2 4 5 6 7 8; do
   [ -e "out/part-$k-of-8.jsonl" ] || fail "part $k is missing"
@@ -48,7 +48,7 @@ second=$(awk '$1 == "array" {print $2}' <<< "$resubmitted")
 [ -n "$second" ] || fail "the second submit ran no array: $resubmitted"
 wait_for 60 queue_empty || fail "the second submit did not end"
 [ "$(ls out/logs | grep -c -- "-$second.log")" = 1 ] && [ -e "out/logs/part-3-$second.log" ] ||
-  fail "the second submit ran other parts than part 3: $(ls out/logs)"
+  fail "the second submit ran other parts than part 3 of 8: $(ls out/logs)"
 [ -e out/results.csv ] || fail "no merged results"
 cmp out/results.csv local.csv || fail "the merged results differ from the local run"
 grep -q '^files listed: 320$' out/summary.txt || fail "the summary: $(cat out/summary.txt)"
@@ -60,4 +60,4 @@ again=$("$archive_script" submit list.txt out 8 -- --patterns=patterns --threads
 ! grep -q '^array' <<< "$again" || fail "a third submit ran parts again: $again"
 wait_for 30 queue_empty || fail "the merge alone did not end"
 cmp out/results.csv local.csv || fail "the merge alone differs"
-echo "slurm archive: $(($(wc -l < local.csv) - 1)) coincidences in 320 files; part 3 cancelled and redone alone"
+echo "slurm archive: $(($(wc -l < local.csv) - 1)) coincidences in 320 files; part 3 of 8 cancelled and redone alone"
