@@ -105,8 +105,8 @@ int main(int argc, char** argv) {
       const pid_t child = ::fork();
       if (child == 0) {
         ::setpriority(PRIO_PROCESS, 0, 19);
-        for (volatile uint64_t i = 0;; i = i + 1) {
-        }
+        volatile uint64_t spins = 0;
+        for (;;) spins = spins + 1;
       }
       spinners.push_back(child);
     }
