@@ -449,8 +449,10 @@ int run(const Options& options) {
       const Heard spectral = hearSpectral(enrolled, count, others, options.sensitivity);
       for (const auto& [name, h] : {std::pair{"slope", &slope}, std::pair{"spectral", &spectral}}) {
         const double audio = hours * 3600.0;
-        std::printf("%-9s %8zu %10zu %14.2f %12.0f %12.3f", name, count, h->events.size(),
-                    static_cast<double>(h->events.size()) / hours, audio / h->seconds, 100.0 * h->seconds / audio);
+        // A detector that accepted none of the patterns heard nothing and took no time.
+        const std::string speed = h->seconds > 0.0 ? std::to_string(std::lround(audio / h->seconds)) : "-";
+        std::printf("%-9s %8zu %10zu %14.2f %12s %12.3f", name, count, h->events.size(),
+                    static_cast<double>(h->events.size()) / hours, speed.c_str(), 100.0 * h->seconds / audio);
         if (options.verbose) {
           std::map<int, int> byPattern;
           for (const auto& e : h->events) ++byPattern[e.pattern];
