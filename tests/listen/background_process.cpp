@@ -10,6 +10,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace listening::testing {
 
@@ -102,6 +103,19 @@ std::optional<int> BackgroundProcess::wait(std::chrono::milliseconds timeout) {
   ::waitpid(pid_, &status, 0);
   status_ = 128 + SIGKILL;
   return std::nullopt;
+}
+
+double cpuSeconds(pid_t pid) {
+  const std::string text = readWhole("/proc/" + std::to_string(pid) + "/stat");
+  if (text.empty()) return 0.0;
+  // The fields after the command's name, which may hold blanks: state is field 3, utime 14, stime 15.
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::stod(field);
+  }
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 int freeLoopbackPort() {
