@@ -28,6 +28,8 @@ class MosquittoBroker {
   std::string caFile() const { return (directory_ / "ca.crt").string(); }
   std::string passwordFile() const { return (directory_ / "listener.password").string(); }
   std::string log() const { return broker_ ? broker_->err() : std::string(); }
+  // The running broker's process (for its CPU time); -1 before the first start.
+  pid_t pid() const { return broker_ ? broker_->pid() : -1; }
 
  private:
   std::filesystem::path directory_;
