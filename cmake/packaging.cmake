@@ -24,7 +24,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "a second. When a pattern's match level reaches the threshold it counts a coincidence, logs it, can keep "
   "the sound heard, and can end with the pattern's number as its exit status. It is a DOS program run "
   "unchanged on a small emulated PC of its own, in a window or headless. orvanne-scan finds the patterns in "
-  "sound files with the same detector, on every processor.")
+  "sound files with the same detector, on every processor; orvanne-listen runs the detectors as a service and "
+  "tells the house what it heard, through MQTT (Home Assistant finds each pattern), a command and sound clips.")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The dependencies are the packages of the shared libraries the programs link (dpkg-shlibdeps).

@@ -2,7 +2,11 @@
 // in, how often it hears one that is not there, and what that costs.
 //
 //   hearing_bench [--held-out] [--patterns=1,4,12] [--repeats=4] [--false-alarm-hours=1] [--sensitivity=5]
-//                 [--threads=4]
+//                 [--verbose] [--scores] [--keep-patterns=DIR]
+//
+// --verbose names the patterns of the missed occurrences and of the false alarms; --scores prints instead each
+// pattern's spectral scores (lowest and median peak per condition, the highest on the false-alarm set and on
+// each other system sound), for tuning; --keep-patterns writes the pattern files into DIR and leaves them.
 //
 // Patterns are made as the program records them (3.0 s, the sound 0.3 s in, a quiet room's noise) and read
 // back through orvanne-scan's pattern reader. Each condition plays every pattern's sound `repeats` times,
@@ -47,7 +51,7 @@ struct Options {
   int repeats = 4;
   double falseAlarmHours = 1.0;
   int sensitivity = detector::defaultSensitivity;
-  unsigned threads = 4;
+  std::string keepPatterns;  // --keep-patterns=DIR: write the pattern files there and leave them
   bool verbose = false;  // name the missed patterns and the false alarms' patterns
   bool scores = false;  // print the spectral scores' peaks per pattern and condition instead of the tallies
 };
@@ -85,8 +89,10 @@ Samples patternRecording(const NamedSound& sound, std::size_t index) {
   return recording;
 }
 
-Enrolled enrol(const std::vector<NamedSound>& sounds) {
-  const fs::path directory = fs::temp_directory_path() / ("orvanne-hearing-" + std::to_string(::getpid())) / "patterns";
+Enrolled enrol(const std::vector<NamedSound>& sounds, const std::string& keepIn) {
+  const fs::path directory = keepIn.empty()
+                                 ? fs::temp_directory_path() / ("orvanne-hearing-" + std::to_string(::getpid())) / "patterns"
+                                 : fs::path(keepIn);
   fs::create_directories(directory);
   for (std::size_t i = 0; i < sounds.size(); ++i) {
     const Samples recording = patternRecording(sounds[i], i);
@@ -97,7 +103,7 @@ Enrolled enrol(const std::vector<NamedSound>& sounds) {
   // The slope detector refuses some patterns the spectral one takes: each detector gets what it accepts.
   Enrolled enrolled;
   enrolled.set = scan::loadPatternSet(directory.string(), {});
-  fs::remove_all(directory.parent_path());
+  if (keepIn.empty()) fs::remove_all(directory.parent_path());
   for (const scan::PatternProblem& p : enrolled.set.problems) {
     std::fprintf(stderr, "hearing_bench: the slope detector refuses pattern %u (%u rising samples)\n", p.number,
                  p.balanceCount);
@@ -322,6 +328,8 @@ Options parse(int argc, char** argv) {
         o.patternCounts.push_back(std::stoul(list.substr(at, comma - at)));
         at = comma + 1;
       }
+    } else if (a.starts_with("--keep-patterns=")) {
+      o.keepPatterns = value("--keep-patterns=");
     } else if (a == "--verbose") {
       o.verbose = true;
     } else if (a == "--scores") {
@@ -332,11 +340,10 @@ Options parse(int argc, char** argv) {
       o.falseAlarmHours = std::stod(value("--false-alarm-hours="));
     } else if (a.starts_with("--sensitivity=")) {
       o.sensitivity = std::stoi(value("--sensitivity="));
-    } else if (a.starts_with("--threads=")) {
-      o.threads = static_cast<unsigned>(std::stoul(value("--threads=")));
     } else {
       std::fprintf(stderr, "usage: hearing_bench [--held-out] [--patterns=1,4,12] [--repeats=N] "
-                           "[--false-alarm-hours=H] [--sensitivity=0..10] [--threads=N]\n");
+                           "[--false-alarm-hours=H] [--sensitivity=0..10] [--verbose] [--scores] "
+                           "[--keep-patterns=DIR]\n");
       std::exit(2);
     }
   }
@@ -388,7 +395,7 @@ int printScores(const Options& options, const std::vector<NamedSound>& sounds, c
 int run(const Options& options) {
   const std::vector<NamedSound> sounds = options.heldOut ? heldOutSounds() : tuningSounds();
   const std::vector<Samples> speech = speechSounds();
-  const Enrolled enrolled = enrol(sounds);
+  const Enrolled enrolled = enrol(sounds, options.keepPatterns);
   std::printf("%s set: %zu sounds; spectral enrolment %.1f ms a pattern\n", options.heldOut ? "held-out" : "tuning",
               sounds.size(), 1000.0 * enrolled.spectralEnrolSeconds / std::max<std::size_t>(sounds.size(), 1));
   for (const detector::SpectralPattern& p : enrolled.spectral) {
@@ -442,8 +449,10 @@ int run(const Options& options) {
       const Heard spectral = hearSpectral(enrolled, count, others, options.sensitivity);
       for (const auto& [name, h] : {std::pair{"slope", &slope}, std::pair{"spectral", &spectral}}) {
         const double audio = hours * 3600.0;
-        std::printf("%-9s %8zu %10zu %14.2f %12.0f %12.3f", name, count, h->events.size(),
-                    static_cast<double>(h->events.size()) / hours, audio / h->seconds, 100.0 * h->seconds / audio);
+        // A detector that accepted none of the patterns heard nothing and took no time.
+        const std::string speed = h->seconds > 0.0 ? std::to_string(std::lround(audio / h->seconds)) : "-";
+        std::printf("%-9s %8zu %10zu %14.2f %12s %12.3f", name, count, h->events.size(),
+                    static_cast<double>(h->events.size()) / hours, speed.c_str(), 100.0 * h->seconds / audio);
         if (options.verbose) {
           std::map<int, int> byPattern;
           for (const auto& e : h->events) ++byPattern[e.pattern];

@@ -1,5 +1,5 @@
 #pragma once
-// The host's close request (window closed, SIGINT, SIGTERM, a scripted quit, --max-run) reaches the program
+// The host's close request (window closed, a signal, a scripted quit, --max-run, ...) reaches the program
 // as Ctrl-Break reaches a DOS program: through vector 0x23, at a poll point of the foreground. The program's
 // handler ends the run in order from wherever it stands and never returns.
 

@@ -117,18 +117,29 @@ class DeviceSource final : public BlockSource {
   // Set when the sound server is there and lists no device of that name: a mistake, not a late device.
   const std::string& unknownDevice() const { return unknown_; }
 
+  // A block is read as soon as the device has delivered it, so a burst that comes late (a busy machine, a sound
+  // server's large fragments) is waited for, not heard as a gap. A device that delivers nothing (gone, or not
+  // there yet) gives silence at the pace of the clock.
   bool next(MutableBlock block, const std::atomic<bool>& stop) override {
-    if (!pacer_.wait(stop)) return false;
+    const Clock::time_point deadline = Clock::now() + (quiet_ ? blockTime : std::chrono::nanoseconds(longestWait));
+    while (capture_->available() < block.size() && Clock::now() < deadline) {
+      if (stop.load()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    quiet_ = capture_->available() < block.size();
     capture_->read(block.data(), block.size());
-    return true;
+    return !stop.load();
   }
 
   uint64_t lostSamples() const override { return capture_->droppedSamples(); }
 
  private:
+  // Longer than any device's delivery has been seen to lag, far shorter than the ring the device fills.
+  static constexpr auto longestWait = std::chrono::milliseconds(500);
+
   std::shared_ptr<platform::SdlAudio> audio_;
   std::unique_ptr<platform::SdlCaptureSource> capture_;
-  Pacer pacer_;
+  bool quiet_ = false;
   std::string unknown_;
 };
 

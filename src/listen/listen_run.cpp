@@ -132,6 +132,8 @@ class Listener {
     notify_.ready(patternStatus());
     listen();
     notify_.stopping();
+    notice_("stopped after " + std::to_string(clock_.endSample / detector::sampleRate) + " s of sound; " +
+            std::to_string(source_->lostSamples()) + " samples lost");
     if (clips_) clips_->finish();
     dispatch_->finish();
     if (exec_) exec_->finish();
@@ -195,7 +197,8 @@ class Listener {
       notify_.beat();
       const uint64_t lost = source_->lostSamples();
       if (lost != lostReported && clock_.endSample % (10 * detector::sampleRate) < 256) {
-        notice_(std::to_string(lost) + " samples lost so far");
+        notice_(std::to_string(lost) + " samples lost so far, " + std::to_string(clock_.endSample / detector::sampleRate) +
+                " s into the sound");
         lostReported = lost;
       }
     }

@@ -370,6 +370,7 @@ Parsed parseCommand(const std::vector<std::string>& arguments) {
   app.allow_extras(false);
   Command command;
   app.add_flag("--help", command.help);
+  app.add_flag("--version", command.version);
   app.add_flag("--list-devices", command.listDevices);
   app.add_option("--config", command.settings.config);
   std::vector<std::pair<std::string, std::vector<std::string>>> values;

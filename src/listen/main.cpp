@@ -6,6 +6,7 @@
 
 #include "listen/device_listing.hpp"
 #include "platform/host/audio_devices/program_notices.hpp"
+#include "version/version.hpp"
 #include "listen/exit_status.hpp"
 #include "listen/listen_run.hpp"
 #include "listen/listen_settings.hpp"
@@ -21,6 +22,10 @@ int main(int argc, char** argv) {
   }
   if (parsed.command.help) {
     std::fputs(listening::usageText().c_str(), stdout);
+    return 0;
+  }
+  if (parsed.command.version) {
+    std::printf("orvanne-listen %s\n", version::description);
     return 0;
   }
   if (parsed.command.listDevices) return listening::listDevices(parsed.command.settings, stdout, stderr);

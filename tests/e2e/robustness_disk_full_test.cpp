@@ -96,6 +96,22 @@ class DiskFull : public ::testing::Test {
   e2e::ScratchDirectory inputs{"orvanne-disk-full-inputs"};
 };
 
+// A file size limit (ulimit -f: 20 blocks of 512 bytes) is a disk that fills up: the manager's screenshot of
+// 153718 bytes stops at the limit and the run ends through the file error exit, not killed by SIGXFSZ.
+TEST_F(DiskFull, AFileSizeLimitEndsThroughTheFileErrorExitToo) {
+  e2e::ChildOptions options;
+  options.arguments = {"-c", "ulimit -f 20 && exec \"$@\"", "sh", ORVANNE_BINARY, "--headless", "--clock=virtual",
+                       "--keys=" + inputs.write("keys.txt", "1 key a\n2 key F6\n").string()};
+  options.workingDirectory = scratch.path();
+  const e2e::ChildRun result = e2e::runChild("/bin/sh", options);
+  ASSERT_TRUE(result.started) << result.err;
+  EXPECT_FALSE(result.signal.has_value()) << "ended by signal " << result.signal.value_or(0);
+  EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find(fileError), std::string::npos) << result.out;
+  EXPECT_EQ(std::filesystem::file_size(scratch.file("orvanne.bmp")), 20u * 512u);
+  expectUnchangedBut({});
+}
+
 // The log's bytes from a place on, as far as they go.
 std::string from(const std::string& text, uint64_t at) { return at < text.size() ? text.substr(at) : std::string(); }
 

@@ -46,7 +46,7 @@ TEST_F(ListenPulse, TheSoundPlayedIntoTheRoomIsAnEvent) {
   const std::vector<std::string> lines = eventLines(run->out());
   ASSERT_EQ(lines.size(), 1u) << run->out();
   EXPECT_GE(nlohmann::json::parse(lines[0])["score"].get<double>(), 29.0);
-  EXPECT_EQ(run->err().find("samples lost"), std::string::npos) << run->err();
+  EXPECT_NE(run->err().find("s of sound; 0 samples lost"), std::string::npos) << run->err();
 }
 
 TEST_F(ListenPulse, ASoundServerThatStartsAfterTheListenerIsFound) {

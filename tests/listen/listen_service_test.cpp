@@ -144,9 +144,10 @@ TEST(ListenService, TheUnitIsOneSystemdTakesAndKnowsTheStatusesNotToRestartOn) {
                       std::to_string(noPatternsStatus) + " " + std::to_string(refusedStatus) + " " +
                       std::to_string(configStatus) + "\n"),
             std::string::npos);
-  // Checked as systemd reads it, with the program of this build where the installed one will be.
-  const std::string installed = ORVANNE_INSTALLED_LISTEN;
-  unit.replace(unit.find(installed), installed.size(), ORVANNE_LISTEN_PROGRAM);
+  // Checked as systemd reads it, with the program of this build in place of the installed one it looks for.
+  const std::string installed = "ExecStart=orvanne-listen ";
+  ASSERT_NE(unit.find(installed), std::string::npos);
+  unit.replace(unit.find(installed), installed.size(), std::string("ExecStart=") + ORVANNE_LISTEN_PROGRAM + " ");
   ListenScene scene;
   std::ofstream(scene.file("orvanne-listen.service")) << unit;
   // A runtime directory of its own, so that the user manager's sockets there have names short enough.

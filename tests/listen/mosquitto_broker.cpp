@@ -1,8 +1,8 @@
 #include "listen/mosquitto_broker.hpp"
 
-#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <fstream>
@@ -15,12 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a tool to its end; false when it failed.
-bool runTool(std::vector<std::string> argv, const fs::path& directory) {
+// Runs a tool to its end; false, with what it said, when it failed.
+bool runTool(std::vector<std::string> argv, const fs::path& directory, std::string& error) {
+  const std::string name = argv[0];
   BackgroundProcess tool(std::move(argv), directory);
-  const std::optional<int> status = tool.wait(30s);
-  EXPECT_EQ(status, 0) << tool.err();
-  return status == 0;
+  if (tool.wait(30s) == 0) return true;
+  error = name + " failed: " + tool.err();
+  return false;
 }
 
 bool accepting(int port) {
@@ -48,14 +49,12 @@ MosquittoBroker::MosquittoBroker(const fs::path& directory)
   std::vector<std::string> request{"openssl", "req"};
   request.insert(request.end(), curve.begin(), curve.end());
   request.insert(request.end(), {"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"});
-  const bool made =
-      runTool(ca, directory_) && runTool(request, directory_) &&
-      runTool({"openssl", "x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial",
-               "-out", "server.crt", "-days", "2", "-extfile", "server.ext"},
-              directory_) &&
-      runTool({"mosquitto_passwd", "-b", "-c", "passwords", "listener", "door-bell"}, directory_) &&
-      runTool({"mosquitto_passwd", "-b", "passwords", "watcher", "smoke-alarm"}, directory_);
-  EXPECT_TRUE(made);
+  made_ = runTool(ca, directory_, error_) && runTool(request, directory_, error_) &&
+          runTool({"openssl", "x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key",
+                   "-CAcreateserial", "-out", "server.crt", "-days", "2", "-extfile", "server.ext"},
+                  directory_, error_) &&
+          runTool({"mosquitto_passwd", "-b", "-c", "passwords", "listener", "door-bell"}, directory_, error_) &&
+          runTool({"mosquitto_passwd", "-b", "passwords", "watcher", "smoke-alarm"}, directory_, error_);
   std::ofstream(directory_ / "listener.password") << "door-bell\n";
   std::ofstream(directory_ / "mosquitto.conf")
       // Started as root, the broker would change to its own user, who cannot read the test's files.
@@ -72,6 +71,7 @@ MosquittoBroker::MosquittoBroker(const fs::path& directory)
 }
 
 bool MosquittoBroker::start() {
+  if (!made_) return false;
   broker_ = std::make_unique<BackgroundProcess>(
       std::vector<std::string>{"mosquitto", "-c", (directory_ / "mosquitto.conf").string()}, directory_);
   return eventually([&] { return accepting(port_) && accepting(tlsPort_); }, 10s);

@@ -18,7 +18,7 @@ class MosquittoBroker {
   explicit MosquittoBroker(const std::filesystem::path& directory);
   ~MosquittoBroker() = default;
 
-  // False when it did not accept connections within a few seconds.
+  // False when it could not be set up or did not accept connections within a few seconds (log() says why).
   bool start();
   // SIGTERM: the broker keeps its store (a watcher's session and what waits for it) for the next start.
   void stop();
@@ -27,7 +27,7 @@ class MosquittoBroker {
   int tlsPort() const { return tlsPort_; }
   std::string caFile() const { return (directory_ / "ca.crt").string(); }
   std::string passwordFile() const { return (directory_ / "listener.password").string(); }
-  std::string log() const { return broker_ ? broker_->err() : std::string(); }
+  std::string log() const { return error_ + (broker_ ? broker_->err() : std::string()); }
   // The running broker's process (for its CPU time); -1 before the first start.
   pid_t pid() const { return broker_ ? broker_->pid() : -1; }
 
@@ -35,6 +35,8 @@ class MosquittoBroker {
   std::filesystem::path directory_;
   int port_ = 0;
   int tlsPort_ = 0;
+  bool made_ = false;
+  std::string error_;
   std::unique_ptr<BackgroundProcess> broker_;
 };
 

@@ -290,7 +290,7 @@ void SoundFileDecoder::giveUpBefore(std::size_t f) {
   }
 }
 
-bool SoundFileDecoder::waitFor(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done,
+void SoundFileDecoder::waitFor(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done,
                                const Waiting& waiting) {
   Clock::time_point report = Clock::now() + waitingStep;
   while (!done()) {
@@ -303,7 +303,6 @@ bool SoundFileDecoder::waitFor(std::unique_lock<std::mutex>& lock, const std::fu
       }
     }
   }
-  return true;
 }
 
 bool SoundFileDecoder::open(std::size_t f, SoundFileFacts& facts, std::string& error, const Waiting& waiting) {

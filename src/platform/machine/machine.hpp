@@ -122,7 +122,7 @@ class Machine {
     if (host_ != nullptr) host_->messageShown(text);
   }
 
-  // The host's request to end the run (window closed, SIGINT, SIGTERM, a scripted quit, --max-run). It reaches
+  // The host's request to end the run (window closed, a signal, a scripted quit, --max-run, ...). It reaches
   // the program as Ctrl-Break reaches a DOS program: at the next poll point outside an interrupt handler the
   // machine calls the handler in vector 0x23 once, whatever the interrupt flag. The program installs one that
   // ends the run in order from wherever it stands (it need not return); the handler that is there at start

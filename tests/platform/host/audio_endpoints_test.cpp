@@ -87,7 +87,7 @@ TEST_F(AudioEndpointsTest, FileSourceStartsAtMachineTimeZero) {
 }
 
 // A file longer than a piece, converted: the input plays what the whole file decodes to, sample for sample,
-// then silence, or looped the same again; a damaged one plays the pieces (of 16 s) before the damage, says so
+// then silence, or looped the same again (kept from the first pass, or decoded again); a damaged one plays the pieces (of 16 s) before the damage, says so
 // once and is silent from there.
 TEST_F(AudioEndpointsTest, FileSourcesPlayTheFileAsItDecodes) {
   const std::string path = directory.file("long.flac");
@@ -96,9 +96,11 @@ TEST_F(AudioEndpointsTest, FileSourcesPlayTheFileAsItDecodes) {
   ASSERT_EQ(writeSoundFile(path, SoundFileType::flacPcm16, 44100, 2, frames), "");
   const DecodedSound whole = decodeSoundFile(path);
   ASSERT_TRUE(whole.ok) << whole.error;
-  for (const bool loop : {false, true}) {
+  // Looped, repeated from memory or (a file too long to keep) decoded again.
+  for (const auto& [loop, kept] : {std::pair{false, SoundFileSource::repeatedFromMemory},
+                                   std::pair{true, SoundFileSource::repeatedFromMemory}, std::pair{true, size_t{0}}}) {
     std::string error;
-    const std::unique_ptr<SoundFileSource> source = SoundFileSource::open(path, loop, collect(), error);
+    const std::unique_ptr<SoundFileSource> source = SoundFileSource::open(path, loop, collect(), error, kept);
     ASSERT_TRUE(source) << error;
     std::vector<int16_t> expected = whole.samples;
     expected.insert(expected.end(), loop ? whole.samples.begin() : expected.end(),
@@ -109,7 +111,7 @@ TEST_F(AudioEndpointsTest, FileSourcesPlayTheFileAsItDecodes) {
       const std::vector<int16_t> part = readFrom(*source, std::min<size_t>(777, expected.size() - got));
       heard.insert(heard.end(), part.begin(), part.end());
     }
-    EXPECT_EQ(heard, expected) << (loop ? "looped" : "once");
+    EXPECT_EQ(heard, expected) << (loop ? "looped, keeping " + std::to_string(kept) : "once");
   }
   EXPECT_TRUE(reports.empty());
 

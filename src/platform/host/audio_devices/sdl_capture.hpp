@@ -55,6 +55,9 @@ class SdlCaptureSource final : public AudioSource {
 
   void read(int16_t* out, size_t count) override;
   uint64_t droppedSamples() const override { return reader_.dropped(); }
+  // Samples the device has delivered and this input not yet read: a reader that goes by the device's own pace
+  // (the listener) reads when a block is there, rather than by a clock of its own.
+  size_t available() const { return ring_.available(); }
 
   // For the window's device events and for tests.
   SdlAudioDevice& device() { return stream_->device(); }

@@ -53,12 +53,14 @@ void installCloseSignals() {
     ::sigaction(signal, &action, nullptr);
     sigaddset(&closeSignals, signal);
   }
-  // A reader that went away (standard output into a pipe closed early) makes a write fail with EPIPE, which the
-  // run can live with; the signal would end the process with a status a script reads as a pattern heard.
+  // A reader that went away (standard output into a pipe closed early) makes a write fail with EPIPE, and a
+  // file that reaches the size limit (ulimit -f) with EFBIG: the program handles a failed write (its file error
+  // exit), while the signals would end the process with a status a script reads as a pattern heard.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
   // A launcher may start the process with these signals blocked; one that already came waits in the mask
   // and reaches the handler now.
   ::sigprocmask(SIG_UNBLOCK, &closeSignals, nullptr);

@@ -6,7 +6,7 @@
 namespace platform {
 
 // Installs the handlers (the pipe once per process; a later call puts the handlers back in case a library
-// replaced them), ignores SIGPIPE and unblocks the four signals. They stay for the process's life. The
+// replaced them), ignores SIGPIPE and SIGXFSZ and unblocks the four signals. They stay for the process's life. The
 // runner calls it first thing, so that a signal during start-up is a close request too.
 void installCloseSignals();
 

@@ -16,9 +16,10 @@
 //     return platform::runHost(argc, argv, [](platform::Pc& pc, std::string_view commandTail) { ... });
 //   }
 //
-// The close request (SIGINT, SIGTERM, a quit in the key script, --max-run, a closed window) reaches the
-// program through vector 0x23 at its next poll point; until the program installs its own handler there, the
-// request ends the run as above with return code 0.
+// The close request (SIGINT, SIGTERM, SIGHUP, SIGQUIT, a quit in the key script, --max-run, a closed window, a
+// lost display, a wait for a key that nothing can answer any more) reaches the program through vector 0x23 at
+// its next poll point; until the program installs its own handler there, the request ends the run as above
+// with return code 0. Without a window the lines of the program's messages go to standard error as they appear.
 
 #include <functional>
 #include <string_view>

@@ -3,7 +3,8 @@
 // into the machine (keys into the BIOS's keyboard buffer, the pointer into the mouse driver, the window's
 // close into a close request, audio device changes to the audio devices) and, at most at the display's
 // frame rate, shows the picture when it changed. In the waits of the real clock it sleeps in SDL's event
-// wait, so a key or a click wakes the machine at once.
+// wait, so a key or a click wakes the machine at once. A display that goes (x11_display_watch.hpp) is a close
+// request too; from then on the host leaves SDL's video alone and the run ends as a headless one would.
 //
 // All SDL calls run on the machine's thread; presenting never waits for the display's retrace, so it never
 // holds the program up for as long as a frame.
