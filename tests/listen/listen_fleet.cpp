@@ -1,6 +1,5 @@
 #include "listen/listen_fleet.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,28 +81,6 @@ std::vector<Arrival> select(std::vector<Arrival> found, const std::string& prefi
   return found;
 }
 
-std::optional<double> cpuSeconds(pid_t pid) {
-  // Read with the system's calls: the process may go between the open and the read, which a stream would
-  // throw for.
-  const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
-  if (fd < 0) return std::nullopt;
-  char buffer[1024];
-  const ssize_t length = ::read(fd, buffer, sizeof buffer - 1);
-  ::close(fd);
-  if (length <= 0) return std::nullopt;
-  const std::string text(buffer, static_cast<std::size_t>(length));
-  // The command name in parentheses may hold spaces; the fields are counted from after its closing one.
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  double ticks = 0;
-  for (int n = 3; n <= 15 && fields >> field; ++n) {
-    if (n >= 14) ticks += std::strtod(field.c_str(), nullptr);  // utime, stime
-  }
-  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
 CpuMeter::CpuMeter(std::vector<pid_t> pids) : pids_(std::move(pids)) {
   readAll();
   thread_ = std::thread([this] {
@@ -121,9 +98,10 @@ CpuMeter::~CpuMeter() {
 
 void CpuMeter::readAll() {
   for (pid_t pid : pids_) {
-    const std::optional<double> seconds = cpuSeconds(pid);
+    // 0 once the process is gone: the reading before stays.
+    const double seconds = cpuSeconds(pid);
     const std::lock_guard lock(mutex_);
-    if (seconds) latest_[pid] = std::max(latest_[pid], *seconds);
+    latest_[pid] = std::max(latest_[pid], seconds);
   }
 }
 

@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,9 +74,6 @@ class FleetSubscriber {
 
 // The messages on topics that start with `prefix` and end in `suffix`.
 std::vector<Arrival> select(std::vector<Arrival> arrivals, const std::string& prefix, const std::string& suffix);
-
-// CPU seconds (user and system) of a process so far, from /proc/PID/stat; nothing once it is gone.
-std::optional<double> cpuSeconds(pid_t pid);
 
 // Reads the CPU time of the processes every 100 ms while they run and keeps the last reading of each, so that
 // what a process used is known after it ended.

@@ -24,12 +24,11 @@ class MosquittoBroker {
   void stop();
 
   int port() const { return port_; }
+  pid_t pid() const { return broker_ ? broker_->pid() : -1; }
   int tlsPort() const { return tlsPort_; }
   std::string caFile() const { return (directory_ / "ca.crt").string(); }
   std::string passwordFile() const { return (directory_ / "listener.password").string(); }
   std::string log() const { return error_ + (broker_ ? broker_->err() : std::string()); }
-  // The running broker's process (for its CPU time); -1 before the first start.
-  pid_t pid() const { return broker_ ? broker_->pid() : -1; }
 
  private:
   std::filesystem::path directory_;
