@@ -173,8 +173,9 @@ void hourFlac(benchmark::State& state) {
   }
   for (auto _ : state) {
     const Finished scan = runProgram(scene().directory(), {ORVANNE_SCAN_BINARY, threadsOption(state.range(0)), hour});
-    const Finished sox = runProgram(scene().directory(),
-                                    {"sox", hour, "-r", "6144", "-c", "1", "-b", "16", (scene().directory() / "sox.wav").string()});
+    const std::string converted = (scene().directory() / "sox.wav").string();
+    const Finished sox =
+        runProgram(scene().directory(), {"sox", hour, "-r", "6144", "-c", "1", "-b", "16", converted});
     if (scan.status != 0 || sox.status != 0) state.SkipWithError((scan.err + sox.err).c_str());
     report(state, scan, 3600.0);
     state.counters["sox_wall_s"] = sox.wall;

@@ -124,7 +124,7 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
     if (spectral) {
       printEnrolmentTiming(err, set.patterns.size(), seconds);
     } else {
-      printPreparationTiming(err, set.patterns.size(), seconds, engine.method, engine.threads);
+      printPreparationTiming(err, set.patterns.size(), seconds, engine);
     }
   }
 

@@ -90,8 +90,8 @@ TEST_F(AudioEndpointsTest, FileSourceStartsAtMachineTimeZero) {
 }
 
 // A file longer than a piece, converted: the input plays what the whole file decodes to, sample for sample,
-// then silence, or looped the same again (kept from the first pass, or decoded again); a damaged one plays the pieces (of 16 s) before the damage, says so
-// once and is silent from there.
+// then silence, or looped the same again (kept from the first pass, or decoded again); a damaged one plays the
+// pieces (of 16 s) before the damage, says so once and is silent from there.
 TEST_F(AudioEndpointsTest, FileSourcesPlayTheFileAsItDecodes) {
   const std::string path = directory.file("long.flac");
   std::vector<int16_t> frames(44100 * 2 * 40);
