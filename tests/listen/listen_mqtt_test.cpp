@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "listen/exit_status.hpp"
 #include "listen/listen_scene.hpp"
@@ -34,6 +35,21 @@ std::vector<std::string> mqttArguments(const MosquittoBroker& broker, bool tls) 
 std::vector<std::string> with(std::vector<std::string> arguments, const std::vector<std::string>& more) {
   arguments.insert(arguments.end(), more.begin(), more.end());
   return arguments;
+}
+
+// QoS 1 repeats an event whose acknowledgement was lost with the connection (its id tells a consumer). The
+// tests take the broker away only once the listener holds the acknowledgement of event `id` in its journal,
+// so what they check is the journal's promise: nothing acknowledged is sent again, nothing queued is lost.
+bool journalMarksDelivered(const ListenScene& scene, uint64_t id, std::chrono::milliseconds timeout) {
+  const std::string mark = "{\"delivered\":" + std::to_string(id) + ",";
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  do {
+    std::ifstream journal(scene.file("journal.jsonl"));
+    const std::string text{std::istreambuf_iterator<char>(journal), std::istreambuf_iterator<char>()};
+    if (text.find(mark) != std::string::npos) return true;
+    std::this_thread::sleep_for(20ms);
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
 }
 
 std::vector<uint64_t> allEventIds(const BrokerWatcher& watcher) {
@@ -96,6 +112,7 @@ TEST(ListenMqtt, EventsWhileTheBrokerIsAwayArriveOnceInOrderWhenItReturns) {
   const std::string input = scene.recording("four.wav", 330, {{3, 80}, {7, 160}, {3, 240}, {7, 320}});
   auto run = scene.start(with(mqttArguments(broker, false), {"--input=file:" + input}));
   ASSERT_TRUE(watcher.waitFor("\"id\":1,", 15s)) << run->err();
+  ASSERT_TRUE(journalMarksDelivered(scene, 1, 10s)) << run->err();
   broker.stop();
   // Events 2 and 3 come while the broker is away.
   ASSERT_TRUE(run->waitForOut("\"id\":3,", 15s)) << run->err();
@@ -115,6 +132,7 @@ TEST(ListenMqtt, AListenerKilledAndStartedAgainLosesAndDoublesNothing) {
   const std::string first = scene.recording("three.wav", 250, {{3, 80}, {7, 160}, {3, 240}});
   auto run = scene.start(with(mqttArguments(broker, false), {"--input=file:" + first}));
   ASSERT_TRUE(watcher.waitFor("\"id\":1,", 15s)) << run->err();
+  ASSERT_TRUE(journalMarksDelivered(scene, 1, 10s)) << run->err();
   broker.stop();
   ASSERT_TRUE(run->waitForOut("\"id\":3,", 15s)) << run->err();
   // Killed with events 2 and 3 waiting for the broker in the journal.
