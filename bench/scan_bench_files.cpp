@@ -2,13 +2,14 @@
 // sound, by hand, not in the tests. The directory is $ORVANNE_BENCH_DIR, kept for the next run (the inputs take
 // minutes to make), else a scratch directory in /dev/shm, removed at the end. sox makes the inputs
 // and, side by side with the scan of the same hour of 44.1 kHz stereo FLAC, converts it to 6144 Hz mono, so
-// that the ratio of the two says how the scan's cost compares with the cost of merely decoding and converting.
+// that the ratio of the two says how the scan's cost compares with the cost of merely decoding and converting;
+// flac makes the long files of silence.
 //
 //   HourFlac/threads:N    one hour of pink noise against 12 patterns: wall, processor time, peak RSS, and sox's
 //   LongFiles/...         peak RSS over a 24-hour file, ten 12-hour files, a 48-hour file (silence: the FLAC
 //                         stays small, the converter and the correlation do all their work)
-//   LineIn/hours:N        the program with --line-in=file: on the virtual clock: seconds to its first second of
-//                         machine time, and its peak RSS over ten minutes of machine time
+//   LineIn/hours:N        the program with --line-in=file: (the same silence) on the virtual clock: seconds to
+//                         its first second of machine time, and its peak RSS comparing the whole file
 //
 // Every entry runs once; the figures are counters. Say whether the machine was quiet (uptime) when quoting them.
 
@@ -92,7 +93,7 @@ std::vector<int16_t> noise(std::size_t count, uint32_t seed, int amplitude) {
 }
 
 // The scratch directory: 12 noise patterns written by the program's own writer, and the inputs, each made
-// by sox when an entry first needs it.
+// when an entry first needs it.
 class Scene {
  public:
   Scene() {
@@ -131,6 +132,19 @@ class Scene {
     return path.string();
   }
 
+  // `hours` of digital silence at 44.1 kHz stereo, by flac from zeros (sox takes minutes for a day of it).
+  std::string silence(int64_t hours, std::string& error) {
+    const fs::path path = directory_ / (std::to_string(hours) + "h.flac");
+    if (fs::exists(path)) return path.string();
+    const std::string bytes = std::to_string(hours * 3600 * 44100 * 4);
+    const Finished made = runProgram(
+        directory_, {"sh", "-c",
+                     "head -c " + bytes + " /dev/zero | flac -s -0 --force-raw-format --endian=little --sign=signed "
+                     "--channels=2 --bps=16 --sample-rate=44100 -f -o '" + path.string() + "' -"});
+    if (made.status != 0) error = "flac could not make " + path.string() + " (is flac installed?): " + made.err;
+    return path.string();
+  }
+
  private:
   fs::path directory_;
   bool keep_ = false;
@@ -159,8 +173,9 @@ void hourFlac(benchmark::State& state) {
   }
   for (auto _ : state) {
     const Finished scan = runProgram(scene().directory(), {ORVANNE_SCAN_BINARY, threadsOption(state.range(0)), hour});
-    const Finished sox = runProgram(scene().directory(),
-                                    {"sox", hour, "-r", "6144", "-c", "1", "-b", "16", (scene().directory() / "sox.wav").string()});
+    const std::string converted = (scene().directory() / "sox.wav").string();
+    const Finished sox =
+        runProgram(scene().directory(), {"sox", hour, "-r", "6144", "-c", "1", "-b", "16", converted});
     if (scan.status != 0 || sox.status != 0) state.SkipWithError((scan.err + sox.err).c_str());
     report(state, scan, 3600.0);
     state.counters["sox_wall_s"] = sox.wall;
@@ -177,8 +192,7 @@ void longFiles(benchmark::State& state) {
   const auto hours = state.range(0);
   const auto files = state.range(1);
   std::string error;
-  const std::string name = std::to_string(hours) + "h.flac";
-  const std::string path = scene().input(name, {"trim", "0", std::to_string(hours * 3600)}, error);
+  const std::string path = scene().silence(hours, error);
   if (!error.empty()) {
     state.SkipWithError(error.c_str());
     return;
@@ -197,7 +211,7 @@ BENCHMARK(longFiles)
     ->Args({24, 1, 15})
     ->Args({24, 1, 1})
     ->Args({12, 10, 15})
-    ->Args({12, 10, 1})
+    ->Args({12, 10, 2})
     ->Args({48, 1, 15})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
@@ -205,8 +219,7 @@ BENCHMARK(longFiles)
 void lineIn(benchmark::State& state) {
   const auto hours = state.range(0);
   std::string error;
-  const std::string path = scene().input(std::to_string(hours) + "h-noise.flac",
-                                         {"synth", std::to_string(hours * 3600), "pinknoise", "vol", "0.3"}, error);
+  const std::string path = scene().silence(hours, error);
   if (!error.empty()) {
     state.SkipWithError(error.c_str());
     return;
@@ -215,13 +228,14 @@ void lineIn(benchmark::State& state) {
     // One second of machine time: the start-up, the file's opening and its first piece.
     const Finished start = runProgram(scene().directory(), {ORVANNE_BINARY, "--headless", "--clock=virtual",
                                                             "--max-run=1", "--line-in=file:" + path});
-    // Ten minutes of comparison against the 12 patterns.
-    const Finished run = runProgram(scene().directory(), {ORVANNE_BINARY, "--headless", "--clock=virtual",
-                                                          "--max-run=600", "--line-in=file:" + path, "/i"});
+    // The whole file in comparison against the 12 patterns.
+    const Finished run = runProgram(scene().directory(),
+                                    {ORVANNE_BINARY, "--headless", "--clock=virtual",
+                                     "--max-run=" + std::to_string(hours * 3600), "--line-in=file:" + path, "/i"});
     if (start.status != 0 || run.status != 0) state.SkipWithError((start.err + run.err).c_str());
     state.counters["start_to_1s_s"] = start.wall;
     state.counters["peak_rss_MiB"] = run.peakRssMiB;
-    state.counters["run_600s_wall_s"] = run.wall;
+    state.counters["whole_file_wall_s"] = run.wall;
   }
 }
 BENCHMARK(lineIn)->Name("LineIn")->ArgName("hours")->Arg(12)->Arg(24)->Iterations(1)->Unit(benchmark::kSecond);

@@ -31,22 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using listening::testing::BackgroundProcess;
+using listening::testing::cpuSeconds;
 using Clock = std::chrono::system_clock;
 
 double now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
-
-// utime + stime of a process, in seconds.
-double cpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14 || i == 15) ticks += std::stod(field);
-  }
-  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
 
 long statusKilobytes(pid_t pid, const std::string& key) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -105,8 +93,8 @@ int main(int argc, char** argv) {
       const pid_t child = ::fork();
       if (child == 0) {
         ::setpriority(PRIO_PROCESS, 0, 19);
-        for (volatile uint64_t i = 0;; i = i + 1) {
-        }
+        volatile uint64_t spins = 0;
+        for (;;) spins = spins + 1;
       }
       spinners.push_back(child);
     }

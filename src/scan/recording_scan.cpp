@@ -95,7 +95,8 @@ RecordingOutcome scanRecording(ScanContext& context, platform::SoundFileDecoder&
     if (expectedBlocks > 0) {
       showProgress(context.progress, label + doing, blocks / expectedBlocks);
     } else {
-      showProgressText(context.progress, label + doing + " " + std::to_string(static_cast<uint64_t>(blocks / 24)) + " s");
+      const std::string seconds = std::to_string(static_cast<uint64_t>(blocks / 24));
+      showProgressText(context.progress, label + doing + " " + seconds + " s");
     }
   };
 

@@ -124,7 +124,7 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
     if (spectral) {
       printEnrolmentTiming(err, set.patterns.size(), seconds);
     } else {
-      printPreparationTiming(err, set.patterns.size(), seconds, engine.method, engine.threads);
+      printPreparationTiming(err, set.patterns.size(), seconds, engine);
     }
   }
 
@@ -137,9 +137,10 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
   report.header();
 
   const std::vector<std::string> stems = checkFileStems(options.files);
-  // The decoding shares the cores with the correlation: it runs ahead while a window is compared.
+  // The decoding shares the cores with the correlation: it runs ahead while a window is compared. More
+  // decoding threads than processors would only hold more decoders in memory.
   platform::DecoderSettings decoding;
-  decoding.threads = engine.threads;
+  decoding.threads = std::min(engine.threads, std::max(1u, std::thread::hardware_concurrency()));
   platform::SoundFileDecoder decoder(options.files, decoding);
   int firstPattern = 0;
   bool unreadable = false;

@@ -1,5 +1,9 @@
 #include "scan/scan_timing.hpp"
 
+#include <optional>
+
+#include "scan/fft_figures.hpp"
+
 namespace scan {
 
 namespace {
@@ -10,10 +14,24 @@ const char* methodName(CorrelationMethod method) {
 
 }  // namespace
 
-void printPreparationTiming(std::FILE* err, std::size_t patterns, double seconds, CorrelationMethod method,
-                            unsigned threads) {
+void printPreparationTiming(std::FILE* err, std::size_t patterns, double seconds, const LevelEngine& engine) {
+  const unsigned threads = engine.threads;
   std::fprintf(err, "orvanne-scan: %zu pattern%s prepared in %.3f s; correlation by %s on %u thread%s\n", patterns,
-               patterns == 1 ? "" : "s", seconds, methodName(method), threads, threads == 1 ? "" : "s");
+               patterns == 1 ? "" : "s", seconds, methodName(engine.method), threads, threads == 1 ? "" : "s");
+  if (!engine.fft) return;
+  const std::optional<std::filesystem::path> wisdom = fftWisdomPath();
+  const std::string place = wisdom ? wisdom->string() : "(no cache directory)";
+  switch (fftPlanOrigin(*engine.fft)) {
+    case FftPlanOrigin::wisdom:
+      std::fprintf(err, "orvanne-scan: transform plans read from %s\n", place.c_str());
+      break;
+    case FftPlanOrigin::measured:
+      std::fprintf(err, "orvanne-scan: transform plans measured and kept in %s\n", place.c_str());
+      break;
+    case FftPlanOrigin::estimated:
+      std::fprintf(err, "orvanne-scan: transform plans estimated: %s cannot be written\n", place.c_str());
+      break;
+  }
 }
 
 void printEnrolmentTiming(std::FILE* err, std::size_t patterns, double seconds) {

@@ -1,5 +1,6 @@
 #pragma once
-// The figures of --timing on standard error: how long the patterns took to prepare, and for each recording
+// The figures of --timing on standard error: how long the patterns took to prepare (and, with the FFT, whether
+// its plans were read, measured or estimated), and for each recording
 // how long its parts took and how many times faster than real time it was scanned as a whole, decoding and
 // all.
 
@@ -7,12 +8,13 @@
 #include <cstdio>
 #include <string>
 
+#include "scan/level_engine.hpp"
 #include "scan/scan_options.hpp"
 
 namespace scan {
 
-void printPreparationTiming(std::FILE* err, std::size_t patterns, double seconds, CorrelationMethod method,
-                            unsigned threads);
+// With the FFT, also where its transform plans came from (scan/fft_plans.hpp).
+void printPreparationTiming(std::FILE* err, std::size_t patterns, double seconds, const LevelEngine& engine);
 
 void printEnrolmentTiming(std::FILE* err, std::size_t patterns, double seconds);
 

@@ -140,6 +140,22 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
 
+// The terminal or the SSH link gone (SIGHUP) and SIGQUIT end a comparison as SIGTERM does: status 0, the log's
+// table closed with its Finish row, the figures stated.
+TEST_F(Signalled, HangUpAndQuitEndAComparisonInOrder) {
+  for (const char* signal : {"HUP", "QUIT"}) {
+    const e2e::ChildRun result = run({"/i"}, "", std::string("sleep 2; kill -") + signal + " $p");
+    EXPECT_EQ(result.exitStatus, 0) << signal << ": " << result.err;
+    EXPECT_NE(result.out.find(userExit), std::string::npos) << signal << ": " << result.out;
+    EXPECT_NE(reported(result.err, blocksConditioned), -1) << signal << ": " << result.err;
+    // This run's table is the last one in the log.
+    const std::string log = scratch.read("listing.lst");
+    const size_t start = log.rfind("\xB3   Start   \xB3");
+    ASSERT_NE(start, std::string::npos) << signal << ": " << log;
+    EXPECT_NE(log.find("\xB3   Finish  \xB3", start), std::string::npos) << signal << ": " << log;
+  }
+}
+
 TEST_F(Signalled, AStoppedSecondInComparisonLosesItsBlocksAndTheCountSaysSo) {
   // Stopped from 2 s to 3 s: the 24 blocks of that second reach the handler one after the other when the
   // process goes on, and all but the last overwrite bits the loop never took. Without scrolling (/g) the loop

@@ -1,13 +1,14 @@
 // Sound files on the card's inputs, damaged or made up: whatever the bytes, the decoder answers with samples or
-// with a reason, and never takes more memory than the longest sound it accepts needs. What it decodes then
-// plays as the input does, in pieces of any size: the file once and silence after it, or the file again and
-// again (an empty one is silence either way).
+// with a reason, and never takes more memory than the longest sound it accepts needs. The input that streams
+// the file then plays exactly what the whole file decodes to, in reads of any size: the file once and silence
+// after it, or the file again and again (an empty one is silence either way).
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_support.hpp"
@@ -19,8 +20,12 @@ namespace {
 // Enough to pass the end of a short file twice; a long file is played only this far.
 constexpr size_t mostPlayed = 1 << 16;
 
-void checkPlaying(const std::vector<int16_t>& decoded, bool loop, uint8_t pieceSeed) {
-  platform::SampleSource source(decoded, loop);
+void checkPlaying(const std::string& path, const std::vector<int16_t>& decoded, bool loop, uint8_t pieceSeed) {
+  std::string error;
+  const auto streamed =
+      platform::SoundFileSource::open(path, loop, [](std::string_view) { FUZZ_CHECK(false); }, error);
+  FUZZ_CHECK(streamed != nullptr);
+  platform::AudioSource& source = *streamed;
   const size_t played = std::min(mostPlayed, 2 * decoded.size() + 100);
   std::vector<int16_t> heard(played);
   size_t at = 0;
@@ -62,6 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(sound.samples.size() <= platform::longestDecodedSound);
   // The last byte picks the way it plays, so that every file is heard both ways across the corpus.
   const uint8_t last = size == 0 ? 0 : data[size - 1];
-  checkPlaying(sound.samples, (last & 1) != 0, last);
+  checkPlaying(path, sound.samples, (last & 1) != 0, last);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace listening::testing {
 
@@ -102,6 +103,28 @@ std::optional<int> BackgroundProcess::wait(std::chrono::milliseconds timeout) {
   ::waitpid(pid_, &status, 0);
   status_ = 128 + SIGKILL;
   return std::nullopt;
+}
+
+double cpuSeconds(pid_t pid) {
+  // Read with the system's calls: the process may end between the open and the read, which a stream reports by
+  // throwing (and an exception out of a test's helper thread ends the test without stopping its processes).
+  const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
+  if (fd < 0) return 0.0;
+  char buffer[1024];
+  const ssize_t length = ::read(fd, buffer, sizeof buffer - 1);
+  ::close(fd);
+  if (length <= 0) return 0.0;
+  const std::string text(buffer, static_cast<std::size_t>(length));
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0.0;
+  // The fields after the command's name, which may hold blanks: state is field 3, utime 14, stime 15.
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::strtod(field.c_str(), nullptr);
+  }
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 int freeLoopbackPort() {

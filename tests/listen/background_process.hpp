@@ -49,6 +49,9 @@ class BackgroundProcess {
 // Counts the occurrences of `text` in `haystack`.
 std::size_t occurrences(const std::string& haystack, const std::string& text);
 
+// The processor time (user and system) a running process has used so far, in seconds; 0 when it is gone.
+double cpuSeconds(pid_t pid);
+
 // A TCP port on the loopback interface that nothing listens on now.
 int freeLoopbackPort();
 

@@ -24,6 +24,7 @@ class MosquittoBroker {
   void stop();
 
   int port() const { return port_; }
+  pid_t pid() const { return broker_ ? broker_->pid() : -1; }
   int tlsPort() const { return tlsPort_; }
   std::string caFile() const { return (directory_ / "ca.crt").string(); }
   std::string passwordFile() const { return (directory_ / "listener.password").string(); }

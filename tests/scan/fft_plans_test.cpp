@@ -2,6 +2,8 @@
 // back on later runs, estimated where the file cannot be kept, and the figures the same whichever plan ran.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -138,6 +140,38 @@ TEST_F(FftWisdom, ThreadsPlanningAtOnceMeasureOnceAndAgree) {
     EXPECT_EQ(outcome.figures, outcomes[0].figures);
   }
   EXPECT_EQ(measured, 1);
+}
+
+// Processes that find no wisdom measure at the same time and each replace the file whole: what stands at the
+// end is one complete file that a later run reads.
+TEST_F(FftWisdom, ProcessesPlanningAtOnceLeaveAWholeFile) {
+  std::ofstream(scratch.path() / "plain") << "x";
+  const Outcome expected = [this] {
+    const ScopedVariable nowhere("XDG_CACHE_HOME", (scratch.path() / "plain").string());
+    return correlate();
+  }();
+  fftw_forget_wisdom();
+  std::vector<pid_t> children;
+  for (int c = 0; c < 3; ++c) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const Outcome outcome = correlate();
+      ::_exit(outcome.origin == FftPlanOrigin::measured && outcome.figures == expected.figures ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (const pid_t child : children) {
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(wisdomFile().parent_path()),
+                          std::filesystem::directory_iterator()),
+            1);
+  const Outcome later = correlate();
+  EXPECT_EQ(later.origin, FftPlanOrigin::wisdom);
+  EXPECT_EQ(later.figures, expected.figures);
 }
 
 TEST(FftWisdomPath, FollowsTheCacheDirectoryRules) {

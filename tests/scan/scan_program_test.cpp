@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -174,6 +175,14 @@ TEST_F(ScanProgram, TimingCountsThePatternsAndThreadsInWords) {
   EXPECT_EQ(one.status, 0) << one.err;
   EXPECT_NE(one.err.find("orvanne-scan: 1 pattern prepared in "), std::string::npos) << one.err;
   EXPECT_NE(one.err.find(" on 1 thread\n"), std::string::npos) << one.err;
+  // The FFT's plans come from the wisdom file in the tests' own cache (CTest names it), or are measured and
+  // kept there.
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const std::string wisdom = (cache != nullptr ? std::string(cache) : "") + "/orvanne/fftw-wisdom\n";
+  EXPECT_TRUE(one.err.find("orvanne-scan: transform plans read from " + wisdom) != std::string::npos ||
+              one.err.find("orvanne-scan: transform plans measured and kept in " + wisdom) != std::string::npos ||
+              cache == nullptr)
+      << one.err;
   const auto two = run({"--timing", "--only=3,9", "--threads=2", "two.wav"});
   EXPECT_NE(two.err.find("orvanne-scan: 2 patterns prepared in "), std::string::npos) << two.err;
   EXPECT_NE(two.err.find(" on 2 threads\n"), std::string::npos) << two.err;

@@ -42,7 +42,7 @@ void SampleSource::read(int16_t* out, size_t count) {
 }
 
 std::unique_ptr<SoundFileSource> SoundFileSource::open(const std::string& path, bool loop, HostReport report,
-                                                       std::string& error) {
+                                                       std::string& error, size_t keptForRepeats) {
   std::unique_ptr<SoundFileDecoder> decoder = makeDecoder(path);
   const auto start = std::chrono::steady_clock::now();
   bool told = false;
@@ -53,20 +53,34 @@ std::unique_ptr<SoundFileSource> SoundFileSource::open(const std::string& path, 
     if (report) report("opening the sound file " + path + " takes long (a slow disk?); the run starts once it is open");
   });
   if (!opened) return nullptr;
-  return std::unique_ptr<SoundFileSource>(new SoundFileSource(path, loop, std::move(report), std::move(decoder)));
+  return std::unique_ptr<SoundFileSource>(
+      new SoundFileSource(path, loop, std::move(report), std::move(decoder), keptForRepeats));
 }
 
 SoundFileSource::SoundFileSource(std::string path, bool loop, HostReport report,
-                                 std::unique_ptr<SoundFileDecoder> decoder)
-    : path_(std::move(path)), loop_(loop), report_(std::move(report)), decoder_(std::move(decoder)) {}
+                                 std::unique_ptr<SoundFileDecoder> decoder, size_t keptForRepeats)
+    : path_(std::move(path)),
+      loop_(loop),
+      report_(std::move(report)),
+      decoder_(std::move(decoder)),
+      keptForRepeats_(keptForRepeats) {}
 
 bool SoundFileSource::refill() {
+  position_ = 0;
+  if (repeatingFromMemory_) return true;
   std::string error;
   for (int pass = 0; pass < 2; ++pass) {
     const Delivery delivery = decoder_->next(0, piece_, error);
-    position_ = 0;
     if (delivery == Delivery::samples) {
       heardAny_ = true;
+      if (loop_ && keepingFirstPass_) {
+        keepingFirstPass_ = firstPass_.size() + piece_.size() <= keptForRepeats_;
+        if (keepingFirstPass_) {
+          firstPass_.insert(firstPass_.end(), piece_.begin(), piece_.end());
+        } else {
+          firstPass_ = {};
+        }
+      }
       return true;
     }
     if (delivery == Delivery::failed) {
@@ -75,6 +89,12 @@ bool SoundFileSource::refill() {
     }
     // The end: looped, the file starts again from its first sample.
     if (!loop_ || !heardAny_) return false;
+    if (keepingFirstPass_) {
+      piece_ = std::move(firstPass_);
+      repeatingFromMemory_ = true;
+      decoder_.reset();
+      return true;
+    }
     decoder_ = makeDecoder(path_);
     SoundFileFacts facts;
     if (!decoder_->open(0, facts, error)) {

@@ -61,7 +61,8 @@ class SoundFileDecoder::Worker {
       const int64_t announced = reader_.announcedFrames();
       opened.announcedFrames = announced;
       if (announced >= 0) {
-        opened.facts.announcedSamples = static_cast<int64_t>(cardSamplesOf(static_cast<uint64_t>(announced), reader_.rate()));
+        opened.facts.announcedSamples =
+            static_cast<int64_t>(cardSamplesOf(static_cast<uint64_t>(announced), reader_.rate()));
       }
       opened.layout = pieceLayout(decodingWay(reader_), reader_.rate(), decoder_.settings_.pieceSeconds);
       opened.exact = reader_.exactSeeking();
@@ -98,7 +99,8 @@ class SoundFileDecoder::Worker {
     if (!useReader(f, error)) return false;
     std::vector<float> skipped(framesPerRead);
     for (uint64_t at = 0; at < frame;) {
-      const int64_t got = reader_.readMono(skipped.data(), static_cast<uint32_t>(std::min<uint64_t>(framesPerRead, frame - at)));
+      const auto step = static_cast<uint32_t>(std::min<uint64_t>(framesPerRead, frame - at));
+      const int64_t got = reader_.readMono(skipped.data(), step);
       if (got <= 0) return false;
       at += static_cast<uint64_t>(got);
     }
@@ -161,7 +163,8 @@ class SoundFileDecoder::Worker {
     std::vector<float> carried;
     for (uint64_t k = 0; decoder_.waitForRoom(f, k); ++k) {
       const Clock::time_point start = Clock::now();
-      const uint64_t nextBegin = layout.way == DecodingWay::converted ? layout.beginFrame(k + 1) : (k + 1) * layout.frames;
+      const uint64_t nextBegin =
+          layout.way == DecodingWay::converted ? layout.beginFrame(k + 1) : (k + 1) * layout.frames;
       uint64_t at = layout.way == DecodingWay::converted ? layout.beginFrame(k) : k * layout.frames;
       std::size_t fromCarry = 0;
       std::vector<float> carry;
@@ -290,7 +293,7 @@ void SoundFileDecoder::giveUpBefore(std::size_t f) {
   }
 }
 
-bool SoundFileDecoder::waitFor(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done,
+void SoundFileDecoder::waitFor(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done,
                                const Waiting& waiting) {
   Clock::time_point report = Clock::now() + waitingStep;
   while (!done()) {
@@ -303,7 +306,6 @@ bool SoundFileDecoder::waitFor(std::unique_lock<std::mutex>& lock, const std::fu
       }
     }
   }
-  return true;
 }
 
 bool SoundFileDecoder::open(std::size_t f, SoundFileFacts& facts, std::string& error, const Waiting& waiting) {

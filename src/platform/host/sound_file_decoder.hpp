@@ -23,7 +23,7 @@ namespace platform {
 
 struct DecoderSettings {
   unsigned threads = 1;
-  std::size_t aheadBytes = std::size_t{32} << 20;  // decoded sound held for the reader, beyond the piece it waits for
+  std::size_t aheadBytes = std::size_t{16} << 20;  // decoded sound held for the reader, beyond the piece it waits for
   double pieceSeconds = 16.0;
 };
 
@@ -71,7 +71,7 @@ class SoundFileDecoder {
     uint64_t handedOut = 0;          // (exact) pieces given to threads
     uint64_t endPiece = UINT64_MAX;  // the last piece, once found
     uint64_t nextToTake = 0;
-    bool given = false;  // up: the reader has moved past it
+    bool given = false;              // the reader has moved past it: nothing more of it is wanted
     std::map<uint64_t, Piece> ready;
     double seconds = 0.0;
   };
@@ -88,7 +88,7 @@ class SoundFileDecoder {
   bool waitForRoom(std::size_t f, uint64_t piece);
   void publish(std::size_t f, uint64_t piece, Piece decoded, double seconds);
   void giveUpBefore(std::size_t f);
-  bool waitFor(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done, const Waiting& waiting);
+  void waitFor(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done, const Waiting& waiting);
 
   DecoderSettings settings_;
   mutable std::mutex mutex_;

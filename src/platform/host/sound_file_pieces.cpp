@@ -93,12 +93,12 @@ Piece decodePiece(const PieceLayout& layout, uint64_t piece, const MonoFeed& fee
   const uint64_t outputStart = begin * cardSampleRate / layout.rate;
   std::vector<float> frames(framesPerRead);
   std::vector<float> converted(2 * framesPerRead);  // the converter gives more in several calls
-  std::vector<float> kept;
+  std::vector<int16_t>& kept = result.samples;
   kept.reserve(static_cast<std::size_t>(layout.samples));
   uint64_t outputAt = outputStart;
   const auto keep = [&](const float* samples, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i, ++outputAt) {
-      if (outputAt >= firstSample && outputAt < firstSample + layout.samples) kept.push_back(samples[i]);
+      if (outputAt >= firstSample && outputAt < firstSample + layout.samples) kept.push_back(toSample(samples[i]));
     }
   };
   const auto convert = [&](const float* in, std::size_t count) {
@@ -125,6 +125,7 @@ Piece decodePiece(const PieceLayout& layout, uint64_t piece, const MonoFeed& fee
     const int64_t got = feed(frames.data(), want);
     if (got < 0) {
       result.failed = true;
+      result.samples.clear();
       return result;
     }
     if (got == 0) break;
@@ -152,9 +153,7 @@ Piece decodePiece(const PieceLayout& layout, uint64_t piece, const MonoFeed& fee
     const uint64_t total = cardSamplesOf(at, layout.rate);
     length = total > firstSample ? total - firstSample : 0;
   }
-  kept.resize(static_cast<std::size_t>(std::min(length, layout.samples)), 0.0f);
-  result.samples.resize(kept.size());
-  std::transform(kept.begin(), kept.end(), result.samples.begin(), toSample);
+  kept.resize(static_cast<std::size_t>(std::min(length, layout.samples)), 0);
   return result;
 }
 

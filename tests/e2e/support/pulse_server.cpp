@@ -52,9 +52,16 @@ bool alive(pid_t pid) {
 }  // namespace
 
 PulseServer::PulseServer(const std::filesystem::path& directory, DefaultSource source)
-    : directory_(directory / "pulse"), source_(source) {}
+    : directory_(directory / "pulse"), source_(source) {
+  std::string name = "/tmp/orvanne-pulse-XXXXXX";
+  if (::mkdtemp(name.data()) != nullptr) runtime_ = name;
+}
 
-PulseServer::~PulseServer() { stop(); }
+PulseServer::~PulseServer() {
+  stop();
+  std::error_code ignored;
+  if (!runtime_.empty()) std::filesystem::remove_all(runtime_, ignored);
+}
 
 bool PulseServer::available() {
   for (const char* program : {serverProgram, pactlProgram, paplayProgram, parecProgram}) {
@@ -64,9 +71,9 @@ bool PulseServer::available() {
 }
 
 std::vector<std::pair<std::string, std::string>> PulseServer::clientEnvironment() const {
-  return {{"XDG_RUNTIME_DIR", (directory_ / "runtime").string()},
-          {"PULSE_RUNTIME_PATH", (directory_ / "runtime" / "pulse").string()},
-          {"PULSE_SERVER", "unix:" + (directory_ / "native").string()},
+  return {{"XDG_RUNTIME_DIR", runtime_.string()},
+          {"PULSE_RUNTIME_PATH", (runtime_ / "pulse").string()},
+          {"PULSE_SERVER", "unix:" + (runtime_ / "native").string()},
           {"PULSE_CLIENTCONFIG", (directory_ / "client.conf").string()},
           {"PULSE_STATE_PATH", (directory_ / "state").string()},
           {"PULSE_COOKIE", (directory_ / "cookie").string()},
@@ -80,11 +87,14 @@ void PulseServer::useInThisProcess() const {
 bool PulseServer::start() {
   if (running()) return true;
   error_.clear();
-  std::error_code ignored;
-  for (const char* sub : {"runtime/pulse", "state", "home"}) std::filesystem::create_directories(directory_ / sub);
-  std::filesystem::permissions(directory_ / "runtime", std::filesystem::perms::owner_all, ignored);
+  if (runtime_.empty()) {
+    error_ = "no runtime directory for the sound server";
+    return false;
+  }
+  for (const char* sub : {"state", "home"}) std::filesystem::create_directories(directory_ / sub);
+  std::filesystem::create_directories(runtime_ / "pulse");
   writeText(directory_ / "client.conf", "autospawn = no\n");
-  writeText(directory_ / "server.pa", serverScript(directory_ / "native", source_));
+  writeText(directory_ / "server.pa", serverScript(runtime_ / "native", source_));
 
   std::vector<std::string> arguments = {serverProgram,
                                         "--daemonize=no",
@@ -117,7 +127,7 @@ bool PulseServer::start() {
       error_ = "the sound server ended at its start; see " + (directory_ / "server.log").string();
       return false;
     }
-    if (std::filesystem::exists(directory_ / "native") && pactl({"info"}).exitStatus == 0) return true;
+    if (std::filesystem::exists(runtime_ / "native") && pactl({"info"}).exitStatus == 0) return true;
     std::this_thread::sleep_for(50ms);
   }
   error_ = "the sound server did not answer within 10 s";
@@ -139,7 +149,7 @@ void PulseServer::stop() {
   }
   pid_ = -1;
   std::error_code ignored;
-  std::filesystem::remove(directory_ / "native", ignored);
+  std::filesystem::remove(runtime_ / "native", ignored);
 }
 
 ChildRun PulseServer::pactl(const std::vector<std::string>& arguments) const {

@@ -58,6 +58,9 @@ class PulseServer {
 
  private:
   std::filesystem::path directory_;
+  // The socket and the runtime directory, short enough for a socket's path (108 bytes) wherever the test's
+  // own directory is; made with the object and removed with it.
+  std::filesystem::path runtime_;
   DefaultSource source_;
   pid_t pid_ = -1;
   std::string error_;

@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <csignal>
 #include <fstream>
 #include <iterator>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/host/audio_sources.hpp"
@@ -87,8 +90,8 @@ TEST_F(AudioEndpointsTest, FileSourceStartsAtMachineTimeZero) {
 }
 
 // A file longer than a piece, converted: the input plays what the whole file decodes to, sample for sample,
-// then silence, or looped the same again; a damaged one plays the pieces (of 16 s) before the damage, says so
-// once and is silent from there.
+// then silence, or looped the same again (kept from the first pass, or decoded again); a damaged one plays the
+// pieces (of 16 s) before the damage, says so once and is silent from there.
 TEST_F(AudioEndpointsTest, FileSourcesPlayTheFileAsItDecodes) {
   const std::string path = directory.file("long.flac");
   std::vector<int16_t> frames(44100 * 2 * 40);
@@ -96,9 +99,11 @@ TEST_F(AudioEndpointsTest, FileSourcesPlayTheFileAsItDecodes) {
   ASSERT_EQ(writeSoundFile(path, SoundFileType::flacPcm16, 44100, 2, frames), "");
   const DecodedSound whole = decodeSoundFile(path);
   ASSERT_TRUE(whole.ok) << whole.error;
-  for (const bool loop : {false, true}) {
+  // Looped, repeated from memory or (a file too long to keep) decoded again.
+  for (const auto& [loop, kept] : {std::pair{false, SoundFileSource::repeatedFromMemory},
+                                   std::pair{true, SoundFileSource::repeatedFromMemory}, std::pair{true, size_t{0}}}) {
     std::string error;
-    const std::unique_ptr<SoundFileSource> source = SoundFileSource::open(path, loop, collect(), error);
+    const std::unique_ptr<SoundFileSource> source = SoundFileSource::open(path, loop, collect(), error, kept);
     ASSERT_TRUE(source) << error;
     std::vector<int16_t> expected = whole.samples;
     expected.insert(expected.end(), loop ? whole.samples.begin() : expected.end(),
@@ -109,7 +114,7 @@ TEST_F(AudioEndpointsTest, FileSourcesPlayTheFileAsItDecodes) {
       const std::vector<int16_t> part = readFrom(*source, std::min<size_t>(777, expected.size() - got));
       heard.insert(heard.end(), part.begin(), part.end());
     }
-    EXPECT_EQ(heard, expected) << (loop ? "looped" : "once");
+    EXPECT_EQ(heard, expected) << (loop ? "looped, keeping " + std::to_string(kept) : "once");
   }
   EXPECT_TRUE(reports.empty());
 
@@ -129,6 +134,32 @@ TEST_F(AudioEndpointsTest, FileSourcesPlayTheFileAsItDecodes) {
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].find("cannot decode the sound file " + path), std::string::npos) << reports[0];
   EXPECT_NE(reports[0].find("the input is silent from here on"), std::string::npos) << reports[0];
+}
+
+// A file that takes more than a second to open (here a pipe whose writer comes 1.5 s late; in use a slow disk
+// or a network share) is announced once, and then plays as any other.
+TEST_F(AudioEndpointsTest, AFileInputThatTakesLongToOpenSaysSo) {
+  const std::string wav = directory.file("in.wav");
+  const std::vector<int16_t> samples = ramp(1000, -500);
+  ASSERT_EQ(writeSoundFile(wav, SoundFileType::wavPcm16, cardSampleRate, 1, samples), "");
+  std::ifstream in(wav, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  const std::string pipe = directory.file("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);  // should the reader give up, the writer must not die
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::ofstream(pipe, std::ios::binary) << bytes;
+  });
+  std::string error;
+  const std::unique_ptr<SoundFileSource> source = SoundFileSource::open(pipe, false, collect(), error);
+  writer.join();
+  std::signal(SIGPIPE, previous);
+  ASSERT_TRUE(source) << error;
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("opening the sound file " + pipe + " takes long"), std::string::npos) << reports[0];
+  EXPECT_EQ(readFrom(*source, 1000), samples);
+  EXPECT_EQ(readFrom(*source, 2), (std::vector<int16_t>{0, 0}));
 }
 
 TEST_F(AudioEndpointsTest, AnUnreadableFileStopsTheRunBeforeItStarts) {

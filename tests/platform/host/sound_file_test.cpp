@@ -144,7 +144,8 @@ TEST_F(SoundFileTest, ResamplerRemovesWhatTheCardRateCannotCarry) {
       const std::string path = directory.file("tone.wav");
       std::vector<float> tone(rate);
       for (size_t i = 0; i < tone.size(); ++i) {
-        tone[i] = static_cast<float>(0.9 * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate));
+        const double phase = 2.0 * std::numbers::pi * frequency * static_cast<double>(i) / rate;
+        tone[i] = static_cast<float>(0.9 * std::sin(phase));
       }
       ASSERT_EQ(writeSoundFile(path, SoundFileType::wavFloat, rate, 1, tone), "");
       const DecodedSound sound = decodeSoundFile(path);
