@@ -60,15 +60,6 @@ std::vector<int16_t> decoysOf(const SpectralTemplate& t) {
     for (const double seconds : {0.15, 0.4, 1.0, 2.5}) writer.burst(seconds, 0.0, sine);
     writer.burst(2.0, 0.3, sine);  // struck and decaying, as a bell or a piano's note
   }
-  // A ding of the pattern's strongest pitches together, struck and fading fast or slowly: another chime of the
-  // same notes, which a pattern with a shape of its own in time must not take for itself.
-  const std::vector<int> chord = strongestBands(t);
-  const auto struck = [&](std::size_t n) {
-    double sum = 0.0;
-    for (const int band : chord) sum += std::sin(step * bandCentre(band) * static_cast<double>(n));
-    return sum / static_cast<double>(chord.size());
-  };
-  for (const double decay : {0.1, 0.3, 0.8}) writer.burst(2.0, decay, struck);
   // Noise of the pattern's colour: a sine at every band's centre, as loud as the pattern's band, random phases.
   std::vector<double> amplitudes(bandCount);
   double total = 0.0;
