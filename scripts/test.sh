@@ -15,7 +15,10 @@ orvanne_build "$orvanne_root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV
 "$orvanne_root/scripts/fuzz.sh" 5
 
 cd "$orvanne_root/build/test"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# The leak check of g++ 12's runtime can crash in its own tracer at exit while a thread's dynamic TLS is being
+# set up (a program with SDL's renderer threads, now and then under load); without the interception of
+# __tls_get_addr it cannot, and a leak is still reported.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Every test has its own time limit (cmake/orvanne.cmake); this one holds for any test registered without.
 ctest --output-on-failure -j "$(nproc)" --timeout 300 "$@"

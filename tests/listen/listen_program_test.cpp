@@ -141,3 +141,25 @@ TEST(ListenProgram, TheSpectralDetectorHearsEachPatternByItsOwnThreshold) {
 
 }  // namespace
 }  // namespace listening
+
+namespace listening {
+namespace {
+
+TEST(ListenProgram, RawSamplesOnStandardInputAreHeardUntilTheyEnd) {
+  ListenScene scene;
+  const scan::testing::Samples samples = scene.samples(100, {{7, 80}});
+  std::string raw;
+  for (const int16_t s : samples) {
+    raw.push_back(static_cast<char>(s & 0xFF));
+    raw.push_back(static_cast<char>((s >> 8) & 0xFF));
+  }
+  auto run = scene.start({"--input=-"}, {}, raw);
+  ASSERT_EQ(run->wait(20s), stoppedStatus) << run->err();
+  const std::vector<std::string> lines = eventLines(run->out());
+  ASSERT_EQ(lines.size(), 1u) << run->out() << run->err();
+  EXPECT_EQ(nlohmann::json::parse(lines[0])["pattern"], 7);
+  EXPECT_NE(run->err().find("stopped after 4 s of sound; 0 samples lost"), std::string::npos) << run->err();
+}
+
+}  // namespace
+}  // namespace listening

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -17,6 +18,33 @@
 namespace scan::testing {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// CTest names the tests' own cache directory. Run by hand, the program would keep the transforms' wisdom in
+// the user's home: a cache of the run's own stands in, removed at the end.
+class CacheOutsideTheHome final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (std::getenv("XDG_CACHE_HOME") != nullptr) return;
+    own_ = fs::temp_directory_path() / ("orvanne-scan-test-cache-" + std::to_string(::getpid()));
+    fs::create_directories(own_);
+    ::setenv("XDG_CACHE_HOME", own_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (own_.empty()) return;
+    std::error_code ignored;
+    fs::remove_all(own_, ignored);
+  }
+
+ private:
+  fs::path own_;
+};
+
+[[maybe_unused]] ::testing::Environment* const cacheOutsideTheHome =
+    ::testing::AddGlobalTestEnvironment(new CacheOutsideTheHome);
+
+}  // namespace
 
 ScratchDirectory::ScratchDirectory() {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
