@@ -1,10 +1,13 @@
 #include "hearing/hearing_sounds.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
+#include <string>
 
 #include "e2e/support/run_child.hpp"
 #include "platform/host/sound_file.hpp"
@@ -286,7 +289,9 @@ std::vector<Samples> speechSounds() {
       "Welcome back to the programme. Tonight we talk about gardens, bicycles and the price of bread.",
   };
   const char* voices[] = {"en", "en+f3", "en-us", "en+m3", "en+f2", "en-us+m2"};
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "orvanne-hearing-speech.wav";
+  // One file for each run: two runs at once would otherwise speak into each other's file.
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("orvanne-hearing-speech-" + std::to_string(getpid()) + ".wav");
   for (int i = 0; i < 6; ++i) {
     e2e::ChildOptions options;
     options.arguments = {"-v", voices[i], "-s", std::to_string(150 + 10 * i), "-w", file.string(), sentences[i]};

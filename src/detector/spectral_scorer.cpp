@@ -73,11 +73,13 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t) co
       if (above <= 0.0f) continue;
       const float weight = std::min(above, featureCeiling);
       const float held = std::max(0.0f, features[c.at] - shift[c.band]);
+      heardRaw += held * held;
+      // Far louder than the sound would be: something else covers the cell, which then tells nothing of it.
+      if (held > weight + maskedExcess) continue;
       const float credited = std::min(held, weight + excessCredit);
       matched += weight * credited;
       expected += weight * weight;
       heard += credited * credited;
-      heardRaw += held * held;
     }
     sums.matched[s] = matched;
     sums.expected[s] = expected;

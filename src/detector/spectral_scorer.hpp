@@ -13,9 +13,12 @@
 // at other times count against it, so a tone does not match every note of its pitch, while speech over the
 // sound, spread over every band and louder than the sound in some of its cells, drowns it far less. A pattern of
 // which little would rise is scored as if more of it had (minimumHeard of its energy at 20 dB above the floor),
-// so a window of noise does not match the pattern's one loudest cell. Each of the template's segments is
-// matched one frame early, on time or one frame late, whichever fits it best (a sound played up to about 2 %
-// faster or slower still lines up), so the score of the window ending at a frame is known one frame later.
+// so a window of noise does not match the pattern's one loudest cell. A cell that holds more than maskedExcess
+// above what it should is covered by another sound (a voice, a tune) and is left out of the comparison, though
+// not counted as energy elsewhere; the floor of minimumHeard keeps a window so covered from matching on the few
+// cells left. Each of the template's segments is matched one frame early, on time or one frame late, whichever
+// fits it best (a sound played up to about 2 % faster or slower still lines up), so the score of the window
+// ending at a frame is known one frame later.
 
 #include <cstdint>
 #include <span>
@@ -29,6 +32,7 @@ namespace detector {
 inline constexpr double quietCellWeight = 0.2;
 inline constexpr float excessCredit = 6.0f;
 inline constexpr double minimumHeard = 0.25;
+inline constexpr float maskedExcess = 8.0f;
 
 class SpectralScorer {
  public:

@@ -120,8 +120,10 @@ TEST(SpectralThreshold, APatternDoesNotHearItsOwnDecoysAndSensitivityMovesIt) {
     EXPECT_DOUBLE_EQ(thresholdAt(p.derived, 99), thresholdAt(p.derived, 10));
     EXPECT_DOUBLE_EQ(thresholdAt(p.derived, -3), thresholdAt(p.derived, 0));
   }
-  // A lone beep is matched by a beep of its pitch, one of its own decoys, about as well as by itself.
-  EXPECT_GT(patternOf(1, beep()).derived.decoyScore, 0.7);
+  // A lone beep is matched well by a beep of its pitch, one of its own decoys, and its threshold is raised for it.
+  const SpectralPattern lone = patternOf(1, beep());
+  EXPECT_GT(lone.derived.decoyScore, 0.6);
+  EXPECT_GT(lone.derived.threshold, lowestThreshold + 0.1);
 }
 
 TEST(SpectralThreshold, APatternOfSilenceHearsNothing) {
