@@ -21,6 +21,7 @@
 #include "scan/conditioned_input.hpp"
 #include "scan/fft_figures.hpp"
 #include "scan/level_engine.hpp"
+#include "bench_noise.hpp"
 
 namespace {
 
@@ -28,17 +29,7 @@ using scan::CorrelationMethod;
 
 constexpr uint32_t hourBlocks = 3600 * 24;
 
-std::vector<int16_t> noise(std::size_t count, uint32_t seed, int amplitude) {
-  std::vector<int16_t> samples(count);
-  uint32_t x = seed * 2654435761u + 1;
-  for (int16_t& s : samples) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    s = static_cast<int16_t>(static_cast<int>(x % static_cast<uint32_t>(2 * amplitude + 1)) - amplitude);
-  }
-  return samples;
-}
+using bench::noise;
 
 const scan::ConditionedInput& hourOfSound() {
   static const scan::ConditionedInput input = scan::conditionInput(noise(std::size_t{hourBlocks} * 256, 1, 8000));

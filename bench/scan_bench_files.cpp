@@ -33,6 +33,7 @@
 #include "storage/clock_stamps.hpp"
 #include "storage/file_names.hpp"
 #include "storage/wav_files.hpp"
+#include "bench_noise.hpp"
 
 extern char** environ;
 
@@ -80,17 +81,7 @@ Finished runProgram(const fs::path& directory, const std::vector<std::string>& c
   return finished;
 }
 
-std::vector<int16_t> noise(std::size_t count, uint32_t seed, int amplitude) {
-  std::vector<int16_t> samples(count);
-  uint32_t x = seed * 2654435761u + 1;
-  for (int16_t& s : samples) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    s = static_cast<int16_t>(static_cast<int>(x % static_cast<uint32_t>(2 * amplitude + 1)) - amplitude);
-  }
-  return samples;
-}
+using bench::noise;
 
 // The scratch directory: 12 noise patterns written by the program's own writer, and the inputs, each made
 // when an entry first needs it.

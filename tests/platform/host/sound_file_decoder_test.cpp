@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/host/flac_header.hpp"
 #include "platform/host/scratch_directory.hpp"
 #include "platform/host/sound_file.hpp"
 #include "platform/machine/audio_stream.hpp"
@@ -56,18 +57,6 @@ Decoded decode(const std::string& path, unsigned threads, double pieceSeconds) {
   return decoded;
 }
 
-// The FLAC stream info's 36-bit total of samples cleared: the header no longer tells the length, so the file
-// is read through on one thread instead of in pieces seeked to.
-void forgetLength(const std::string& path) {
-  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-  char packed = 0;
-  file.seekg(21);
-  file.get(packed);
-  const char cleared[5] = {static_cast<char>(packed & 0xF0), 0, 0, 0, 0};
-  file.seekp(21);
-  file.write(cleared, sizeof cleared);
-}
-
 TEST_F(SoundFileDecoderTest, PiecesComeOutTheSameWhateverTheThreadsAndHowTheFramesAreReached) {
   const uint32_t rate = 44100;
   const std::vector<int16_t> frames = stereoSound(rate, 7.3);
@@ -77,7 +66,7 @@ TEST_F(SoundFileDecoderTest, PiecesComeOutTheSameWhateverTheThreadsAndHowTheFram
   ASSERT_EQ(writeSoundFile(flac, SoundFileType::flacPcm16, rate, 2, frames), "");
   ASSERT_EQ(writeSoundFile(wav, SoundFileType::wavPcm16, rate, 2, frames), "");
   ASSERT_EQ(writeSoundFile(unknown, SoundFileType::flacPcm16, rate, 2, frames), "");
-  forgetLength(unknown);
+  testing::forgetFlacLength(unknown);
 
   // Pieces as short as they can be (four times their lead: 0.67 s): 11 of them, each with its own converter.
   const Decoded sequential = decode(flac, 1, 0.33);

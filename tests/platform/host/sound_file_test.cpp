@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/flac_header.hpp"
 #include "platform/host/scratch_directory.hpp"
 #include "platform/machine/audio_stream.hpp"
 
@@ -276,14 +277,7 @@ TEST_P(LengthLimit, TakesUpToTheLimitAndRefusesMore) {
   for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>(i * 37 % 2000 - 1000);
   ASSERT_EQ(writeSoundFile(path, SoundFileType::flacPcm16, c.rate, c.channels, frames), "");
   if (!c.lengthInHeader) {
-    // The 36-bit total of samples ends the stream info's first 18 bytes (after "fLaC" and the block's head).
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    char packed = 0;
-    file.seekg(21);
-    file.get(packed);
-    const char cleared[5] = {static_cast<char>(packed & 0xF0), 0, 0, 0, 0};
-    file.seekp(21);
-    file.write(cleared, sizeof cleared);
+    testing::forgetFlacLength(path);
   }
   const DecodedSound sound = decodeSoundFile(path, limit);
   if (c.acceptedLength != 0) {
