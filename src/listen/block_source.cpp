@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include <SDL.h>
-
 #include "platform/host/audio_devices/sdl_audio.hpp"
 #include "platform/host/audio_devices/sdl_capture.hpp"
 #include "platform/host/sound_file.hpp"
@@ -91,9 +89,8 @@ class StandardInputSource final : public BlockSource {
 };
 
 // SDL's drivers that talk to a sound server: with one of them up, a device name it does not list is a mistake.
-bool isSoundServer(const char* driver) {
-  const std::string name = driver != nullptr ? driver : "";
-  return name == "pulseaudio" || name == "pipewire" || name == "jack";
+bool isSoundServer(const std::string& driver) {
+  return driver == "pulseaudio" || driver == "pipewire" || driver == "jack";
 }
 
 // A capture device by name (empty: the system's default), by the host's rules for devices: one that is not
@@ -104,7 +101,7 @@ class DeviceSource final : public BlockSource {
   DeviceSource(const std::string& name, platform::NoticeSink notify) {
     std::string reason;
     audio_ = platform::SdlAudio::start(std::move(notify), reason);
-    if (audio_->running() && !name.empty() && isSoundServer(SDL_GetCurrentAudioDriver())) {
+    if (audio_->running() && !name.empty() && isSoundServer(audio_->driverName())) {
       const std::vector<std::string> names = audio_->deviceNames().capture;
       if (std::find(names.begin(), names.end(), name) == names.end()) {
         unknown_ = "no capture device \"" + name + "\" (--list-devices shows the names)";

@@ -1,7 +1,5 @@
 #include "listen/device_listing.hpp"
 
-#include <SDL.h>
-
 #include <cstdlib>
 
 #include "listen/exit_status.hpp"
@@ -17,8 +15,7 @@ int listDevices(const ListenSettings& settings, std::FILE* out, std::FILE* err) 
     std::fprintf(err, "orvanne-listen: no audio system: %s\n", reason.c_str());
     return noDeviceStatus;
   }
-  const char* driver = SDL_GetCurrentAudioDriver();
-  std::fprintf(out, "Audio system: %s\nCapture devices (--input=device:NAME):\n", driver != nullptr ? driver : "unknown");
+  std::fprintf(out, "Audio system: %s\nCapture devices (--input=device:NAME):\n", audio->driverName().c_str());
   const std::vector<std::string> names = audio->deviceNames().capture;
   if (names.empty()) std::fputs("  (none)\n", out);
   for (const std::string& name : names) std::fprintf(out, "  %s\n", name.c_str());

@@ -149,11 +149,15 @@ void SdlAudio::enrol(SdlAudioDevice* device) { devices_.push_back(device); }
 
 void SdlAudio::leave(SdlAudioDevice* device) { std::erase(devices_, device); }
 
+std::string SdlAudio::driverName() const {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  return driver != nullptr ? driver : "unknown";
+}
+
 std::string SdlAudio::listing() const {
   std::string text;
   if (!running_) return "Audio system: none (" + reason_ + ")\n";
-  const char* driver = SDL_GetCurrentAudioDriver();
-  text += std::string("Audio system: ") + (driver != nullptr ? driver : "unknown") + "\n";
+  text += "Audio system: " + driverName() + "\n";
   const AudioDeviceNames names = deviceNames();
   for (const bool capture : {true, false}) {
     text += capture ? "Capture devices, monitors included (--line-in, --cd, --mic=device:NAME):\n"

@@ -50,6 +50,8 @@ class SdlAudio : public std::enable_shared_from_this<SdlAudio> {
   const std::string& reason() const { return reason_; }
 
   AudioDeviceNames deviceNames() const;
+  // The audio system SDL drives ("pulseaudio", "alsa", ...), "unknown" when it cannot say.
+  std::string driverName() const;
   // The text of --list-devices: the audio system, the capture and the playback devices' names, one a line
   // under a heading each (monitor sources among the capture devices).
   std::string listing() const;
