@@ -24,7 +24,9 @@ BandLevels ownBandsOf(const std::array<float, bandCount>& weight) {
 
 SpectralTemplate makeTemplate(std::span<const int16_t> samples) {
   SpectralTemplate t;
-  const std::vector<BandLevels> levels = bandLevelsOf(samples);
+  const std::vector<SpectralFrame> spectra = spectraOf(samples);
+  std::vector<BandLevels> levels;
+  for (const SpectralFrame& f : spectra) levels.push_back(f.bands);
   const BandLevels floor = patternFloor(levels);
   const BandLevels& margins = bandMargins();
   for (std::size_t b = 0; b < bandCount; ++b) t.heardFrom[b] = floor[b] + margins[b];
@@ -55,6 +57,8 @@ SpectralTemplate makeTemplate(std::span<const int16_t> samples) {
         t.cells.begin());
   }
   t.ownBands = ownBandsOf(t.bandWeight);
+  t.fine = makeFineTemplate(spectra);
+  t.fineShare = t.fine.cells.size() >= minimumLines ? lineShare : 0.0;
   return t;
 }
 

@@ -8,13 +8,15 @@
 #include <span>
 #include <vector>
 
+#include "detector/fine_check.hpp"
 #include "detector/spectral_front_end.hpp"
 
 namespace detector {
-
-inline constexpr int templateSegments = 6;
 // Cells within this much of the pattern's loudest one tell its loudness in the input.
 inline constexpr float loudestCellsRange = 12.0f;
+// A pattern with at least minimumLines lines (fine_check.hpp) is scored lineShare on them, the rest on its bands.
+inline constexpr std::size_t minimumLines = 12;
+inline constexpr double lineShare = 0.5;
 
 struct TemplateCell {
   uint16_t at = 0;  // frame * bandCount + band
@@ -32,6 +34,8 @@ struct SpectralTemplate {
   double loudestLevelSum = 0.0;
   double referenceEnergy = 0.0;  // the squared weights of the pattern heard with its peak 20 dB above the floor
   std::array<float, bandCount> bandWeight{};  // per band, dB above the pattern's floor summed over time
+  FineTemplate fine;  // its lines, for the closer look
+  double fineShare = 0.0;  // how much the lines count in the score: 0 for a pattern with too few of them
 };
 
 // The template of a pattern's samples (3.0 s of them; any length of at least one frame works).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <random>
 
@@ -61,25 +62,33 @@ std::vector<int16_t> decoysOf(const SpectralTemplate& t) {
     writer.burst(2.0, 0.3, sine);  // struck and decaying, as a bell or a piano's note
   }
   // Noise of the pattern's colour: a sine at every band's centre, as loud as the pattern's band, random phases.
+  // Each sine is a phasor turned by its frequency's step a sample, far cheaper than a sine a sample and band.
   std::vector<double> amplitudes(bandCount);
+  std::vector<std::complex<double>> turns(bandCount);
   double total = 0.0;
-  for (std::size_t b = 0; b < bandCount; ++b) total += amplitudes[b] = t.bandWeight[b];
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    total += amplitudes[b] = t.bandWeight[b];
+    turns[b] = std::polar(1.0, step * bandCentre(static_cast<int>(b)));
+  }
   std::uniform_real_distribution<double> phase(0.0, 2.0 * std::numbers::pi);
   for (const double seconds : {0.5, 1.5, 3.0}) {
-    std::vector<double> phases(bandCount);
-    for (double& p : phases) p = phase(writer.random);
-    const auto colouredNoise = [&](std::size_t n) {
+    std::vector<std::complex<double>> phasors(bandCount);
+    for (std::complex<double>& p : phasors) p = std::polar(1.0, phase(writer.random));
+    // Called for n = 0, 1, 2, ... in turn.
+    const auto colouredNoise = [&](std::size_t) {
       double sum = 0.0;
       for (std::size_t b = 0; b < bandCount; ++b) {
         if (amplitudes[b] <= 0.0) continue;
-        sum += amplitudes[b] / total * std::sin(step * bandCentre(static_cast<int>(b)) * static_cast<double>(n) + phases[b]);
+        sum += amplitudes[b] / total * phasors[b].imag();
+        phasors[b] *= turns[b];
       }
       return sum;
     };
     writer.burst(seconds, 0.0, colouredNoise);
   }
   std::vector<int16_t> out(writer.samples.size());
-  std::normal_distribution<double> room(0.0, quietAmplitude);
+  // The room's hiss: uniform noise of quietAmplitude RMS, as good a room as a normal one and cheaper to make.
+  std::uniform_real_distribution<double> room(-std::sqrt(3.0) * quietAmplitude, std::sqrt(3.0) * quietAmplitude);
   for (std::size_t n = 0; n < out.size(); ++n) {
     const double value = std::clamp((writer.samples[n] + room(writer.random)) * 32767.0, -32768.0, 32767.0);
     out[n] = static_cast<int16_t>(std::lround(value));
@@ -91,8 +100,8 @@ DerivedThreshold deriveThreshold(const SpectralTemplate& t) {
   SpectralScorer scorer({&t});
   double best = 0.0;
   double score = 0.0;
-  for (const BandLevels& levels : bandLevelsOf(decoysOf(t))) {
-    scorer.feed(levels, std::span(&score, 1));
+  for (const SpectralFrame& frame : spectraOf(decoysOf(t))) {
+    scorer.feed(frame, std::span(&score, 1));
     best = std::max(best, score);
   }
   DerivedThreshold derived;
