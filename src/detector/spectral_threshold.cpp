@@ -49,6 +49,17 @@ std::vector<int> strongestBands(const SpectralTemplate& t) {
   return bands;
 }
 
+// A band's own pitch: the bin of the pattern's strongest line in it, or the band's centre when it has none.
+double pitchIn(const SpectralTemplate& t, int band) {
+  std::vector<double> weight(binCount, 0.0);
+  for (const FineCell& c : t.fine.cells) {
+    if (c.band == band) weight[c.bins[pitchScales / 2]] += c.weight;
+  }
+  const auto strongest = std::max_element(weight.begin(), weight.end());
+  if (*strongest <= 0.0) return bandCentre(band);
+  return static_cast<double>(strongest - weight.begin()) * 6144.0 / frameLength;
+}
+
 }  // namespace
 
 std::vector<int16_t> decoysOf(const SpectralTemplate& t) {
@@ -56,7 +67,7 @@ std::vector<int16_t> decoysOf(const SpectralTemplate& t) {
   writer.quiet(1.0);
   const double step = 2.0 * std::numbers::pi / DecoyWriter::sampleRateHz;
   for (const int band : strongestBands(t)) {
-    const double frequency = bandCentre(band);
+    const double frequency = pitchIn(t, band);
     const auto sine = [&](std::size_t n) { return std::sin(step * frequency * static_cast<double>(n)); };
     for (const double seconds : {0.15, 0.4, 1.0, 2.5}) writer.burst(seconds, 0.0, sine);
     writer.burst(2.0, 0.3, sine);  // struck and decaying, as a bell or a piano's note
