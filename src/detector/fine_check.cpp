@@ -48,8 +48,12 @@ BinLevels salienceOf(const BinLevels& levels) {
   return salience;
 }
 
-FineTemplate makeFineTemplate(const std::vector<SpectralFrame>& frames) {
+FineTemplate makeFineTemplate(std::span<const int16_t> samples) {
   FineTemplate t;
+  const std::vector<SpectralFrame> frames = spectraOf(samples);
+  // The same sound seen half a hop later: a line that is really there is there too.
+  const std::vector<SpectralFrame> halfHopLater =
+      spectraOf(samples.subspan(std::min<std::size_t>(samples.size(), frameHop / 2)));
   const BinLevels floor = binFloor(frames);
   float peak = silenceLevel;
   for (const SpectralFrame& f : frames) peak = std::max(peak, *std::max_element(f.bins.begin(), f.bins.end()));
@@ -57,6 +61,19 @@ FineTemplate makeFineTemplate(const std::vector<SpectralFrame>& frames) {
   const int last = lastLineBin();
   std::vector<BinLevels> salience;
   for (const SpectralFrame& f : frames) salience.push_back(salienceOf(f.bins));
+  std::vector<BinLevels> laterSalience;
+  for (const SpectralFrame& f : halfHopLater) laterSalience.push_back(salienceOf(f.bins));
+  // Frame j half a hop later lies between frames j and j + 1: the line at frame j is seen there in frame j - 1
+  // or j, at its bin or one beside it, and counts no more than it stands out there.
+  const auto seenLater = [&](std::size_t j, std::size_t k) {
+    float best = 0.0f;
+    for (const std::size_t other : {j - 1, j}) {
+      if (other >= laterSalience.size()) continue;
+      const BinLevels& s = laterSalience[other];
+      best = std::max({best, s[k - 1], s[k], s[k + 1]});
+    }
+    return best;
+  };
   // A line that lasts: salient in the frame before or after too, at its bin or one beside it. A chance peak of
   // the room's noise, or a click, does not last.
   const auto lasting = [&](std::size_t j, std::size_t k) {
@@ -80,7 +97,9 @@ FineTemplate makeFineTemplate(const std::vector<SpectralFrame>& frames) {
       cell.frame = static_cast<uint16_t>(j);
       cell.band = bandOfBin(bin);
       cell.level = level[k];
-      cell.weight = std::min(salience[j][k] - salienceFloor, salienceCap);
+      const float stable = std::min(salience[j][k], seenLater(j, k));
+      if (stable < lineSalience) continue;
+      cell.weight = std::min(stable - salienceFloor, salienceCap);
       for (std::size_t s = 0; s < pitchScales; ++s) {
         cell.bins[s] = static_cast<uint16_t>(std::clamp(static_cast<int>(std::lround(bin * scales[s])), 1, binCount - 2));
       }

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "detector/spectral_front_end.hpp"
@@ -51,8 +52,10 @@ struct FineTemplate {
   double energy = 0.0;  // Σ w²
 };
 
-// The lines of a pattern's frames (its bins; an empty template when it has none).
-FineTemplate makeFineTemplate(const std::vector<SpectralFrame>& frames);
+// The lines of a pattern's samples (an empty template when it has none). A line must last (be salient in the
+// frame before or after too) and be there also when the frames are taken half a hop later, so a warble or a
+// chirp faster than the frames, whose lines come and go with where a frame falls, gives none.
+FineTemplate makeFineTemplate(std::span<const int16_t> samples);
 
 // The input's salience over the last window of `frames` frames and the two around it, and the fine score of a
 // template against them.

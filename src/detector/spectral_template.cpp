@@ -20,6 +20,25 @@ BandLevels ownBandsOf(const std::array<float, bandCount>& weight) {
   return own;
 }
 
+// How well the pattern's lines hold in its own samples played again with the frames falling elsewhere (a quarter
+// and three quarters of a hop later), the lower of the two. Lines that come and go with where a frame falls
+// would let the closer look miss the very sound it was made from.
+double selfFit(const FineTemplate& fine, std::span<const int16_t> samples) {
+  BandLevels noNoise{};
+  noNoise.fill(2.0f * silenceLevel);
+  double lowest = 1.0;
+  for (const int offset : {frameHop / 4, 3 * frameHop / 4}) {
+    std::vector<int16_t> played(static_cast<std::size_t>(frameHop + offset), 0);
+    played.insert(played.end(), samples.begin(), samples.end());
+    played.resize(played.size() + static_cast<std::size_t>(frameHop - offset), 0);
+    const std::vector<SpectralFrame> frames = spectraOf(played);
+    FineHistory history(static_cast<int>(frames.size()) - 2);
+    for (const SpectralFrame& f : frames) history.push(f.bins);
+    lowest = std::min(lowest, history.score(fine, 0.0, noNoise).fit);
+  }
+  return lowest;
+}
+
 }  // namespace
 
 SpectralTemplate makeTemplate(std::span<const int16_t> samples) {
@@ -57,8 +76,11 @@ SpectralTemplate makeTemplate(std::span<const int16_t> samples) {
         t.cells.begin());
   }
   t.ownBands = ownBandsOf(t.bandWeight);
-  t.fine = makeFineTemplate(spectra);
-  t.fineShare = t.fine.cells.size() >= minimumLines ? lineShare : 0.0;
+  t.fine = makeFineTemplate(samples);
+  if (t.fine.cells.size() >= minimumLines) {
+    const double heldFit = std::clamp((selfFit(t.fine, samples) - unreliableFit) / (reliableFit - unreliableFit), 0.0, 1.0);
+    t.fineShare = lineShare * heldFit;
+  }
   return t;
 }
 

@@ -14,9 +14,13 @@
 namespace detector {
 // Cells within this much of the pattern's loudest one tell its loudness in the input.
 inline constexpr float loudestCellsRange = 12.0f;
-// A pattern with at least minimumLines lines (fine_check.hpp) is scored lineShare on them, the rest on its bands.
+// A pattern with at least minimumLines lines (fine_check.hpp) is scored up to lineShare on them, the rest on its
+// bands: the whole share when its lines hold in its own samples with the frames falling elsewhere by
+// reliableFit or better, none at unreliableFit or worse, in between in proportion.
 inline constexpr std::size_t minimumLines = 12;
 inline constexpr double lineShare = 0.5;
+inline constexpr double reliableFit = 0.9;
+inline constexpr double unreliableFit = 0.6;
 
 struct TemplateCell {
   uint16_t at = 0;  // frame * bandCount + band

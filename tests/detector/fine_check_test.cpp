@@ -54,7 +54,7 @@ TEST(FineCheck, SalienceIsALevelOverTheMeanOfTheBinsThreeAway) {
 
 TEST(FineCheck, APatternsLinesAreItsLastingPartials) {
   // A tone of 1 s in 3 s: lines at its bin in the frames it plays, nowhere else.
-  const FineTemplate tone = makeFineTemplate(spectraOf(toneIn(3.0, 60 * binHz, 0.3, 0.5, 1.5)));
+  const FineTemplate tone = makeFineTemplate(toneIn(3.0, 60 * binHz, 0.3, 0.5, 1.5));
   ASSERT_GE(tone.cells.size(), 18u);
   for (const FineCell& c : tone.cells) {
     EXPECT_EQ(c.bins[pitchScales / 2], 60);
@@ -68,10 +68,10 @@ TEST(FineCheck, APatternsLinesAreItsLastingPartials) {
   EXPECT_EQ(tone.segmentStarts[0], 0u);
   EXPECT_EQ(tone.segmentStarts[templateSegments], tone.cells.size());
   // Noise has chance peaks, but none that lasts; a click lasts no frame.
-  EXPECT_TRUE(makeFineTemplate(spectraOf(toneIn(3.0, 0.0, 0.0, 0.0, 0.0))).cells.empty());
+  EXPECT_TRUE(makeFineTemplate(toneIn(3.0, 0.0, 0.0, 0.0, 0.0)).cells.empty());
   std::vector<int16_t> click(18432, 0);
   click[9000] = 20000;
-  EXPECT_TRUE(makeFineTemplate(spectraOf(click)).cells.empty());
+  EXPECT_TRUE(makeFineTemplate(click).cells.empty());
 }
 
 // The fine score of `pattern` against `input`, whose frames are the window and one more either side.
@@ -85,7 +85,7 @@ FineHistory::Score scoreOf(const FineTemplate& pattern, const std::vector<int16_
 }
 
 TEST(FineCheck, HoldsTheLinesAtTheirPitchWithinTwoPercentAndWhereTheyRiseOutOfTheNoise) {
-  const FineTemplate pattern = makeFineTemplate(spectraOf(toneIn(3.0, 80 * binHz, 0.3, 0.5, 1.5)));
+  const FineTemplate pattern = makeFineTemplate(toneIn(3.0, 80 * binHz, 0.3, 0.5, 1.5));
   // One hop more either side of the pattern's 3.0 s, the tone one hop later.
   const auto played = [](double frequency, double amplitude) {
     return toneIn(3.0 + 512.0 / 6144, frequency, amplitude, 0.5 + 256.0 / 6144, 1.5 + 256.0 / 6144);
