@@ -18,7 +18,7 @@ orvanne_packages=(
   slurm-wlm munge sox
   pulseaudio pulseaudio-utils
   espeak-ng sound-theme-freedesktop deepin-sound-theme
-  xvfb xdotool
+  xvfb xdotool weston libdecor-0-plugin-1-cairo
 )
 
 orvanne_setup_packages() {

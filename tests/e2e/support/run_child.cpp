@@ -233,4 +233,15 @@ std::string ScratchDirectory::read(const std::string& name) const {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::vector<std::string> bareLines(const std::string& err) {
+  std::vector<std::string> bare;
+  size_t start = 0;
+  while (start < err.size()) {
+    const size_t end = std::min(err.find('\n', start), err.size());
+    if (err.compare(start, 9, "orvanne: ") != 0) bare.push_back(err.substr(start, end - start));
+    start = end + 1;
+  }
+  return bare;
+}
+
 }  // namespace e2e

@@ -54,6 +54,9 @@ struct ChildRun {
 
 ChildRun runChild(const std::filesystem::path& program, const ChildOptions& options);
 
+// The lines of a run's standard error that do not begin with the program's name ("orvanne: ").
+std::vector<std::string> bareLines(const std::string& err);
+
 // A fresh directory under the system's temporary directory, removed with its contents when it goes.
 class ScratchDirectory {
  public:

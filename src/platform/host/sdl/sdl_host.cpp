@@ -11,6 +11,8 @@
 #include "platform/host/audio_devices/program_notices.hpp"
 #include "platform/host/audio_devices/sdl_audio.hpp"
 #include "platform/host/sdl/sdl_window.hpp"
+#include "platform/host/sdl/wayland_display_watch.hpp"
+#include "platform/host/sdl/wayland_messages.hpp"
 #include "platform/host/sdl/x11_display_watch.hpp"
 
 namespace platform {
@@ -33,6 +35,22 @@ bool isSet(const char* variable) {
 // Without a display server to reach and no video driver asked for, SDL's drivers would only fail one after
 // another (Wayland's client library says so on standard error).
 bool noDisplayServer() { return !isSet("SDL_VIDEODRIVER") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"); }
+
+// SDL tries its drivers in turn until one finds its display; Wayland's is left out where the client library
+// has no way to a compositor, so its complaint about that never comes (SDL_VIDEODRIVER, when set, decides).
+void leaveOutUnreachableWayland() {
+  if (isSet("SDL_VIDEODRIVER") ||
+      waylandReachable(std::getenv("WAYLAND_SOCKET"), std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"))) {
+    return;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDriversButWayland().c_str());
+}
+
+// The display under the window gone, as the watches of X11 and Wayland see it.
+std::optional<std::string> displayTrouble() {
+  if (std::optional<std::string> trouble = x11DisplayTrouble()) return trouble;
+  return waylandDisplayTrouble();
+}
 
 bool driverAskedFor(const char* driver) {
   const char* asked = std::getenv("SDL_VIDEODRIVER");
@@ -58,10 +76,12 @@ std::unique_ptr<SdlHost> SdlHost::open(std::optional<uint32_t> scale, std::strin
   // SIGINT and SIGTERM belong to the runner, which turns them into the close request itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   routeLibraryMessages();
+  routeWaylandMessages();
   if (noDisplayServer()) {
     notice = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set): running without a window";
     return nullptr;
   }
+  leaveOutUnreachableWayland();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     notice = std::string("no display (") + SDL_GetError() + "): running without a window";
     return nullptr;
@@ -82,6 +102,7 @@ std::unique_ptr<SdlHost> SdlHost::open(std::optional<uint32_t> scale, std::strin
   }
   host->frameInterval_ = std::chrono::nanoseconds(1'000'000'000 / host->window_->refreshRate());
   watchX11Display(host->window_->windowId());
+  watchWaylandDisplay(host->window_->windowId());
   SDL_StartTextInput();
   return host;
 }
@@ -99,7 +120,7 @@ SdlHost::~SdlHost() {
 
 bool SdlHost::displayGone(Machine& machine) {
   if (displayLost_) return true;
-  const std::optional<std::string> trouble = x11DisplayTrouble();
+  const std::optional<std::string> trouble = displayTrouble();
   if (!trouble) return false;
   // From here on the run goes on as a headless one would, and ends through the close request.
   displayLost_ = true;

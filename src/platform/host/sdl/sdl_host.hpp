@@ -3,8 +3,9 @@
 // into the machine (keys into the BIOS's keyboard buffer, the pointer into the mouse driver, the window's
 // close into a close request, audio device changes to the audio devices) and, at most at the display's
 // frame rate, shows the picture when it changed. In the waits of the real clock it sleeps in SDL's event
-// wait, so a key or a click wakes the machine at once. A display that goes (x11_display_watch.hpp) is a close
-// request too; from then on the host leaves SDL's video alone and the run ends as a headless one would.
+// wait, so a key or a click wakes the machine at once. A display that goes (x11_display_watch.hpp,
+// wayland_display_watch.hpp) is a close request too; from then on the host leaves SDL's video alone and the
+// run ends as a headless one would.
 //
 // All SDL calls run on the machine's thread; presenting never waits for the display's retrace, so it never
 // holds the program up for as long as a frame.
@@ -77,8 +78,8 @@ class SdlHost final : public HostLink {
   // Shows the picture if it changed and its frame is due; returns whether it looked (false: not due yet).
   bool presentIfDue(TimePoint now);
   void pointerTo(int windowX, int windowY);
-  // Whether the display under the window is gone (x11_display_watch.hpp); the first time it is found gone, the
-  // notice and the close request.
+  // Whether the display under the window is gone (the X11 and Wayland watches); the first time it is found
+  // gone, the notice and the close request.
   bool displayGone(Machine& machine);
   void pointerPlacedByProgram(int16_t x, int16_t y);
 

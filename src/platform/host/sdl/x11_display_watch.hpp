@@ -7,7 +7,7 @@
 // and returns from every later call without waiting.
 //
 // The handlers run on the machine's thread, inside an SDL call (SDL's X11 driver shares this process's Xlib),
-// so they need no locking. Other video drivers (Wayland, offscreen) are not watched.
+// so they need no locking. A Wayland compositor is watched by wayland_display_watch.hpp.
 
 #include <cstdint>
 #include <optional>
