@@ -22,9 +22,9 @@ struct DecoyWriter {
 
   void quiet(double seconds) { samples.resize(samples.size() + static_cast<std::size_t>(seconds * sampleRateHz), 0.0); }
 
-  // A burst of the given length; `tone(n)` gives its n-th sample before the envelope.
+  // A burst of the given length and `after` seconds of quiet; `tone(n)` gives its n-th sample before the envelope.
   template <typename Tone>
-  void burst(double seconds, double decay, Tone tone) {
+  void burst(double seconds, double decay, Tone tone, double after = 1.5) {
     const auto count = static_cast<std::size_t>(seconds * sampleRateHz);
     const double ramp = 0.01 * sampleRateHz;
     for (std::size_t n = 0; n < count; ++n) {
@@ -33,7 +33,7 @@ struct DecoyWriter {
       if (decay > 0.0) envelope *= std::exp(-t / (decay * sampleRateHz));
       samples.push_back(decoyAmplitude * envelope * tone(n));
     }
-    quiet(1.5);
+    quiet(after);
   }
 
   static constexpr double sampleRateHz = 6144.0;
@@ -96,6 +96,21 @@ std::vector<int16_t> decoysOf(const SpectralTemplate& t) {
       return sum;
     };
     writer.burst(seconds, 0.0, colouredNoise);
+  }
+  // Knocks of its colour: four short struck bursts, a third of a second apart.
+  {
+    std::vector<std::complex<double>> phasors(bandCount);
+    for (std::complex<double>& p : phasors) p = std::polar(1.0, phase(writer.random));
+    const auto colouredNoise = [&](std::size_t) {
+      double sum = 0.0;
+      for (std::size_t b = 0; b < bandCount; ++b) {
+        if (amplitudes[b] <= 0.0) continue;
+        sum += amplitudes[b] / total * phasors[b].imag();
+        phasors[b] *= turns[b];
+      }
+      return sum;
+    };
+    for (int k = 0; k < 4; ++k) writer.burst(0.1, 0.03, colouredNoise, k < 3 ? 0.23 : 1.5);
   }
   std::vector<int16_t> out(writer.samples.size());
   // The room's hiss: uniform noise of quietAmplitude RMS, as good a room as a normal one and cheaper to make.
