@@ -75,19 +75,22 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t) co
   }
   for (std::size_t s = 0; s < templateSegments; ++s) {
     float matched = 0.0f, expected = 0.0f, heard = 0.0f, heardRaw = 0.0f;
-    for (std::size_t i = t.segmentStarts[s]; i < t.segmentStarts[s + 1]; ++i) {
-      const TemplateCell& c = t.cells[i];
-      const float above = c.level + offset[c.band];
-      if (above <= 0.0f) continue;
-      const float weight = std::min(above, featureCeiling);
-      const float held = std::max(0.0f, features[c.at] - shift[c.band]);
-      heardRaw += held * held;
-      // Far louder than the sound would be: something else covers the cell, which then tells nothing of it.
-      if (held > weight + maskedExcess) continue;
-      const float credited = std::min(held, weight + excessCredit);
-      matched += weight * credited;
-      expected += weight * weight;
-      heard += credited * credited;
+    for (std::size_t b = 0; b < bandCount; ++b) {
+      // The band's cells loudest first: once one does not rise out of the noise, none after it does.
+      for (std::size_t i = t.bandStarts[s][b]; i < t.bandStarts[s][b + 1]; ++i) {
+        const TemplateCell& c = t.cells[i];
+        const float above = c.level + offset[b];
+        if (above <= 0.0f) break;
+        const float weight = std::min(above, featureCeiling);
+        const float held = std::max(0.0f, features[c.at] - shift[b]);
+        heardRaw += held * held;
+        // Far louder than the sound would be: something else covers the cell, which then tells nothing of it.
+        if (held > weight + maskedExcess) continue;
+        const float credited = std::min(held, weight + excessCredit);
+        matched += weight * credited;
+        expected += weight * weight;
+        heard += credited * credited;
+      }
     }
     sums.matched[s] = matched;
     sums.expected[s] = expected;

@@ -39,6 +39,23 @@ double selfFit(const FineTemplate& fine, std::span<const int16_t> samples) {
   return lowest;
 }
 
+// Within each segment, the cells by band and in each band the loudest first: at a gain, a band's cells rise out
+// of the noise from the loudest down, so the scorer stops at its first cell that does not.
+void sortSegmentsByBand(SpectralTemplate& t) {
+  for (std::size_t s = 0; s < templateSegments; ++s) {
+    const auto first = t.cells.begin() + static_cast<std::ptrdiff_t>(t.segmentStarts[s]);
+    const auto last = t.cells.begin() + static_cast<std::ptrdiff_t>(t.segmentStarts[s + 1]);
+    std::sort(first, last, [](const TemplateCell& a, const TemplateCell& b) {
+      return a.band != b.band ? a.band < b.band : a.level > b.level;
+    });
+    for (std::size_t b = 0; b <= bandCount; ++b) {
+      t.bandStarts[s][b] = static_cast<std::size_t>(
+          std::lower_bound(first, last, b, [](const TemplateCell& c, std::size_t band) { return c.band < band; }) -
+          t.cells.begin());
+    }
+  }
+}
+
 }  // namespace
 
 SpectralTemplate makeTemplate(std::span<const int16_t> samples) {
@@ -75,6 +92,7 @@ SpectralTemplate makeTemplate(std::span<const int16_t> samples) {
                          [](const TemplateCell& c, int frame) { return c.at / bandCount < frame; }) -
         t.cells.begin());
   }
+  sortSegmentsByBand(t);
   t.ownBands = ownBandsOf(t.bandWeight);
   t.fine = makeFineTemplate(samples);
   if (t.fine.cells.size() >= minimumLines) {

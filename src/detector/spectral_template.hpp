@@ -30,9 +30,10 @@ struct TemplateCell {
 
 struct SpectralTemplate {
   int frames = 0;
-  std::vector<TemplateCell> cells;    // the heard cells, in frame order
+  std::vector<TemplateCell> cells;    // the heard cells, by segment; in a segment by band, loudest first
   std::vector<TemplateCell> loudest;  // the loudest of them
   std::array<std::size_t, templateSegments + 1> segmentStarts{};  // ranges of `cells`, by frame
+  std::array<std::array<std::size_t, bandCount + 1>, templateSegments> bandStarts{};  // in each segment, by band
   BandLevels heardFrom{};   // per band, the level above which the pattern was heard: its floor and margin
   BandLevels ownBands{};    // 1 on the bands the pattern is heard in and their neighbours, else 0
   double loudestLevelSum = 0.0;
