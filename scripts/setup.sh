@@ -17,7 +17,7 @@ orvanne_packages=(
   mosquitto mosquitto-clients pulseaudio pulseaudio-utils openssl systemd
   slurm-wlm munge sox
   pulseaudio pulseaudio-utils
-  espeak-ng sound-theme-freedesktop deepin-sound-theme
+  espeak-ng sound-theme-freedesktop deepin-sound-theme yaru-theme-sound oxygen-sounds
   xvfb xdotool weston libdecor-0-plugin-1-cairo
 )
 

@@ -1,9 +1,12 @@
 // The hearing benchmark, run by hand: how well each detector finds known sounds in rooms it was not trained
 // in, how often it hears one that is not there, and what that costs.
 //
-//   hearing_bench [--held-out] [--patterns=1,4,12] [--repeats=4] [--false-alarm-hours=1] [--sensitivity=5]
-//                 [--verbose] [--scores] [--keep-patterns=DIR]
+//   hearing_bench [--held-out | --validation] [--bands-only] [--patterns=1,4,12] [--repeats=4]
+//                 [--false-alarm-hours=1] [--sensitivity=5] [--verbose] [--scores] [--keep-patterns=DIR]
 //
+// --held-out and --validation take those sets of sounds instead of the tuning set (hearing_sounds.hpp);
+// --bands-only hears with the spectral detector's bands alone, its lines given no share and each threshold
+// derived again without them, to show what the lines add.
 // --verbose names the patterns of the missed occurrences and of the false alarms; --scores prints instead each
 // pattern's spectral scores (lowest and median peak per condition, the highest on the false-alarm set and on
 // each other system sound), for tuning; --keep-patterns writes the pattern files into DIR and leaves them.
@@ -46,7 +49,8 @@ constexpr double onsetSeconds = 4.0;
 constexpr uint8_t slopeThreshold = 29;
 
 struct Options {
-  bool heldOut = false;
+  enum class Set { tuning, heldOut, validation } set = Set::tuning;
+  bool bandsOnly = false;
   std::vector<std::size_t> patternCounts{1, 4, 12};
   int repeats = 4;
   double falseAlarmHours = 1.0;
@@ -89,7 +93,17 @@ Samples patternRecording(const NamedSound& sound, std::size_t index) {
   return recording;
 }
 
-Enrolled enrol(const std::vector<NamedSound>& sounds, const std::string& keepIn) {
+// A pattern as the spectral detector enrols it, or with `bandsOnly` as it would without its lines.
+detector::SpectralPattern spectralPattern(uint8_t number, const std::vector<int16_t>& samples, bool bandsOnly) {
+  detector::SpectralPattern p = detector::enrolPattern(number, samples);
+  if (bandsOnly) {
+    p.spectralTemplate.fineShare = 0.0;
+    p.derived = detector::deriveThreshold(p.spectralTemplate);
+  }
+  return p;
+}
+
+Enrolled enrol(const std::vector<NamedSound>& sounds, const std::string& keepIn, bool bandsOnly) {
   const fs::path directory = keepIn.empty()
                                  ? fs::temp_directory_path() / ("orvanne-hearing-" + std::to_string(::getpid())) / "patterns"
                                  : fs::path(keepIn);
@@ -110,7 +124,7 @@ Enrolled enrol(const std::vector<NamedSound>& sounds, const std::string& keepIn)
   }
   const double start = threadSeconds();
   for (std::size_t i = 0; i < sounds.size(); ++i) {
-    enrolled.spectral.push_back(detector::enrolPattern(static_cast<uint8_t>(i + 1), toPcm(patternRecording(sounds[i], i))));
+    enrolled.spectral.push_back(spectralPattern(static_cast<uint8_t>(i + 1), toPcm(patternRecording(sounds[i], i)), bandsOnly));
   }
   enrolled.spectralEnrolSeconds = threadSeconds() - start;
   return enrolled;
@@ -334,7 +348,11 @@ Options parse(int argc, char** argv) {
     const std::string a = argv[i];
     const auto value = [&](const char* prefix) { return a.substr(std::string(prefix).size()); };
     if (a == "--held-out") {
-      o.heldOut = true;
+      o.set = Options::Set::heldOut;
+    } else if (a == "--validation") {
+      o.set = Options::Set::validation;
+    } else if (a == "--bands-only") {
+      o.bandsOnly = true;
     } else if (a.starts_with("--patterns=")) {
       o.patternCounts.clear();
       std::string list = value("--patterns=");
@@ -356,7 +374,7 @@ Options parse(int argc, char** argv) {
     } else if (a.starts_with("--sensitivity=")) {
       o.sensitivity = std::stoi(value("--sensitivity="));
     } else {
-      std::fprintf(stderr, "usage: hearing_bench [--held-out] [--patterns=1,4,12] [--repeats=N] "
+      std::fprintf(stderr, "usage: hearing_bench [--held-out | --validation] [--bands-only] [--patterns=1,4,12] [--repeats=N] "
                            "[--false-alarm-hours=H] [--sensitivity=0..10] [--verbose] [--scores] "
                            "[--keep-patterns=DIR]\n");
       std::exit(2);
@@ -408,11 +426,15 @@ int printScores(const Options& options, const std::vector<NamedSound>& sounds, c
 }
 
 int run(const Options& options) {
-  const std::vector<NamedSound> sounds = options.heldOut ? heldOutSounds() : tuningSounds();
+  using Set = Options::Set;
+  const std::vector<NamedSound> sounds = options.set == Set::heldOut      ? heldOutSounds()
+                                         : options.set == Set::validation ? validationSounds()
+                                                                          : tuningSounds();
   const std::vector<Samples> speech = speechSounds();
-  const Enrolled enrolled = enrol(sounds, options.keepPatterns);
-  std::printf("%s set: %zu sounds; spectral enrolment %.1f ms a pattern\n", options.heldOut ? "held-out" : "tuning",
-              sounds.size(), 1000.0 * enrolled.spectralEnrolSeconds / std::max<std::size_t>(sounds.size(), 1));
+  const Enrolled enrolled = enrol(sounds, options.keepPatterns, options.bandsOnly);
+  const char* setName = options.set == Set::heldOut ? "held-out" : options.set == Set::validation ? "validation" : "tuning";
+  std::printf("%s set%s: %zu sounds; spectral enrolment %.1f ms a pattern\n", setName,
+              options.bandsOnly ? ", spectral on its bands alone" : "", sounds.size(), 1000.0 * enrolled.spectralEnrolSeconds / std::max<std::size_t>(sounds.size(), 1));
   for (const detector::SpectralPattern& p : enrolled.spectral) {
     std::printf("  pattern %3u %-36s decoys %.2f threshold %.2f\n", p.number, sounds[p.number - 1u].name.c_str(),
                 p.derived.decoyScore, detector::thresholdAt(p.derived, options.sensitivity));

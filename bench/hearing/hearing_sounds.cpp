@@ -164,6 +164,50 @@ Samples birdChirps() {
   return s;
 }
 
+// Sounds of kinds the other two sets lack, for the validation set.
+Samples twoToneDoorbell() {
+  Samples s;
+  add(s, 0.0, 1.3, 0.002, 0.4, harmonics(784, {1, 0.25, 0.1}));
+  add(s, 0.5, 1.9, 0.002, 0.7, harmonics(622, {1, 0.25, 0.1}));
+  return s;
+}
+Samples doubleRing() {
+  // Two tones together, 0.4 s on, 0.2 s off, 0.4 s on, as a line's ring cadence.
+  Samples s;
+  const auto pair = [](double t) { return 0.5 * (std::sin(2 * pi * 400 * t) + std::sin(2 * pi * 450 * t)); };
+  add(s, 0.0, 0.4, 0.01, 0, pair);
+  add(s, 0.6, 0.4, 0.01, 0, pair);
+  add(s, 2.0, 0.4, 0.01, 0, pair);
+  return s;
+}
+Samples kitchenTimer() {
+  // A small bell struck 16 times a second by a clockwork hammer.
+  Samples s;
+  for (int i = 0; i < 24; ++i) add(s, i / 16.0, 0.06, 0.001, 0.02, harmonics(2350, {1, 0.2}));
+  return s;
+}
+Samples smokeChirp() {
+  // A low battery's chirp: one short high beep.
+  Samples s;
+  add(s, 0.0, 0.06, 0.002, 0, harmonics(2900, {1}));
+  return s;
+}
+Samples birdTrill() {
+  // Falling notes, quick after each other.
+  Samples s;
+  for (int i = 0; i < 7; ++i) {
+    const double top = 2900 - 60 * i;
+    add(s, i * 0.13, 0.09, 0.004, 0, [top](double t) { return std::sin(2 * pi * (top * t - 5000 * t * t)); });
+  }
+  return s;
+}
+Samples microwaveDone() {
+  // One long square-ish beep.
+  Samples s;
+  add(s, 0.0, 1.0, 0.003, 0, harmonics(1150, {1, 0, 0.33}));
+  return s;
+}
+
 std::vector<float> resampledDecoding(const std::string& path) {
   platform::DecodedSound sound = platform::decodeSoundFile(path);
   std::vector<float> out;
@@ -172,9 +216,10 @@ std::vector<float> resampledDecoding(const std::string& path) {
   return out;
 }
 
-// A system sound as a pattern hears it: its first 6 s, leading silence trimmed.
-bool addSystemSound(std::vector<NamedSound>& sounds, const std::string& theme, const std::string& name) {
-  const std::string path = "/usr/share/sounds/" + theme + "/stereo/" + name;
+// A system sound as a pattern hears it: its first 6 s, leading silence trimmed. `file` is under
+// /usr/share/sounds/; the sound is named `name`.
+bool addSoundFile(std::vector<NamedSound>& sounds, const std::string& file, std::string name) {
+  const std::string path = "/usr/share/sounds/" + file;
   if (!std::filesystem::exists(path)) {
     std::fprintf(stderr, "hearing_bench: %s is not installed; left out\n", path.c_str());
     return false;
@@ -185,8 +230,13 @@ bool addSystemSound(std::vector<NamedSound>& sounds, const std::string& theme, c
   if (s.size() > static_cast<std::size_t>(6 * rate)) s.resize(static_cast<std::size_t>(6 * rate));
   if (s.empty()) return false;
   scaleToPeak(s, 0.5);
-  sounds.push_back({theme + "/" + name.substr(0, name.find('.')), std::move(s)});
+  sounds.push_back({std::move(name), std::move(s)});
   return true;
+}
+
+// A sound of a theme's stereo folder, named by its theme and file.
+bool addSystemSound(std::vector<NamedSound>& sounds, const std::string& theme, const std::string& name) {
+  return addSoundFile(sounds, theme + "/stereo/" + name, theme + "/" + name.substr(0, name.find('.')));
 }
 
 void addMade(std::vector<NamedSound>& sounds, const std::string& name, Samples s) {
@@ -255,6 +305,23 @@ std::vector<NamedSound> heldOutSounds() {
   addMade(sounds, "buzzer", buzzer());
   addMade(sounds, "bird-chirps", birdChirps());
   addSystemSound(sounds, "freedesktop", "dialog-warning.oga");
+  return sounds;
+}
+
+std::vector<NamedSound> validationSounds() {
+  std::vector<NamedSound> sounds;
+  addMade(sounds, "two-tone-doorbell", twoToneDoorbell());
+  addSystemSound(sounds, "Yaru", "battery-low.oga");
+  addMade(sounds, "double-ring", doubleRing());
+  addSoundFile(sounds, "Oxygen-Im-Phone-Ring.ogg", "oxygen/im-phone-ring");
+  addMade(sounds, "kitchen-timer", kitchenTimer());
+  addSystemSound(sounds, "Yaru", "dialog-question.oga");
+  addMade(sounds, "smoke-chirp", smokeChirp());
+  addSoundFile(sounds, "Oxygen-Sys-App-Positive.ogg", "oxygen/sys-app-positive");
+  addMade(sounds, "bird-trill", birdTrill());
+  addSystemSound(sounds, "Yaru", "message-new-email.oga");
+  addMade(sounds, "microwave-done", microwaveDone());
+  addSoundFile(sounds, "Oxygen-Im-New-Mail.ogg", "oxygen/im-new-mail");
   return sounds;
 }
 

@@ -23,6 +23,10 @@ struct NamedSound {
 // stderr says which).
 std::vector<NamedSound> tuningSounds();
 std::vector<NamedSound> heldOutSounds();
+// The validation set: sounds of sources and kinds neither of the other two sets has (Debian's Yaru and Oxygen
+// sound packages, and other household sounds made here), for checking that what was tuned holds on sounds
+// nobody looked at while tuning.
+std::vector<NamedSound> validationSounds();
 
 // Other sounds for the false-alarm set: Debian system sounds that are no pattern, and made ones.
 std::vector<NamedSound> otherSystemSounds();
