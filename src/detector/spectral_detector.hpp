@@ -34,6 +34,10 @@ inline constexpr int lowestSensitivity = 0;
 inline constexpr int highestSensitivity = 10;
 inline constexpr double sensitivityStep = 0.03;
 
+// A pattern whose lines raise its derived threshold by more than this over its bands' own is heard on its bands
+// alone: the lines make it no easier to tell from its decoys.
+inline constexpr double linesMayRaiseThreshold = 0.02;
+
 struct SpectralPattern {
   uint8_t number = 0;
   SpectralTemplate spectralTemplate;

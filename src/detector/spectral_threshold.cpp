@@ -66,12 +66,20 @@ std::vector<int16_t> decoysOf(const SpectralTemplate& t) {
   DecoyWriter writer;
   writer.quiet(1.0);
   const double step = 2.0 * std::numbers::pi / DecoyWriter::sampleRateHz;
+  std::vector<double> pitches;
   for (const int band : strongestBands(t)) {
     const double frequency = pitchIn(t, band);
+    pitches.push_back(frequency);
     const auto sine = [&](std::size_t n) { return std::sin(step * frequency * static_cast<double>(n)); };
     for (const double seconds : {0.15, 0.4, 1.0, 2.5}) writer.burst(seconds, 0.0, sine);
     writer.burst(2.0, 0.3, sine);  // struck and decaying, as a bell or a piano's note
   }
+  // Its two strongest pitches at once, as two notes of a tune or a chord hold them: a pattern that is a pair of
+  // tones sounding together (a ring) holds only half its lines in any one beep.
+  const auto pair = [&](std::size_t n) {
+    return 0.5 * (std::sin(step * pitches[0] * static_cast<double>(n)) + std::sin(step * pitches[1] * static_cast<double>(n)));
+  };
+  for (const double seconds : {0.4, 1.0, 2.5}) writer.burst(seconds, 0.0, pair);
   // Noise of the pattern's colour: a sine at every band's centre, as loud as the pattern's band, random phases.
   // Each sine is a phasor turned by its frequency's step a sample, far cheaper than a sine a sample and band.
   std::vector<double> amplitudes(bandCount);

@@ -149,6 +149,58 @@ TEST(SpectralTemplate, TheLinesCountAsFarAsTheyHoldInThePatternItself) {
   EXPECT_EQ(patternOf(4, Sound(6144, 0.0)).spectralTemplate.fineShare, 0.0);
 }
 
+TEST(SpectralThreshold, APatternWhoseLinesABeepOfItsPitchHoldsIsHeardOnItsBandsAlone) {
+  // A kitchen timer's bell struck 16 times a second: its lines last, but a steady beep of its pitch, one of its
+  // decoys, holds them as well as the bell does, so with their share its threshold would rise toward the ceiling.
+  Sound timer(static_cast<std::size_t>(1.6 * rate), 0.0);
+  for (std::size_t n = 0; n < timer.size(); ++n) {
+    const double t = static_cast<double>(n) / rate;
+    const double struck = std::fmod(t, 1.0 / 16.0);
+    timer[n] = 0.4 * std::exp(-struck / 0.02) * std::min(1.0, struck / 0.001) * std::sin(2 * pi * 2350.0 * t);
+  }
+  Sound recording = room(3.0, 0.001, 1);
+  mixIn(recording, timer, 0.3);
+  const std::vector<int16_t> samples = pcm(recording);
+  const SpectralTemplate withLines = makeTemplate(samples);
+  ASSERT_GT(withLines.fineShare, 0.0);
+  const SpectralPattern p = enrolPattern(1, samples);
+  EXPECT_EQ(p.spectralTemplate.fineShare, 0.0);
+  EXPECT_GT(deriveThreshold(withLines).threshold, p.derived.threshold + linesMayRaiseThreshold);
+  EXPECT_EQ(p.derived.threshold, deriveThreshold(p.spectralTemplate).threshold);
+  // A chime's lines tell it from its decoys: it keeps them.
+  const SpectralPattern chimed = patternOf(2, chime());
+  EXPECT_DOUBLE_EQ(chimed.spectralTemplate.fineShare, lineShare);
+  // On its bands the timer is still found in noise, once.
+  Sound input = room(12.0, 0.02, 5);
+  mixIn(input, timer, 4.0);
+  const std::vector<DetectionEvent> events = hear({p}, input);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_NEAR(sampleSeconds(events[0].peakSample), 4.0 - 0.3 + 3.0, 0.3);
+}
+
+TEST(SpectralThreshold, APairOfTonesAtOnceIsNotHeardInAChordNearItsPitches) {
+  // A line's ring: 400 and 450 Hz together, on and off. Any one beep of its pitches holds half of its lines, so
+  // against single beeps alone its threshold falls to the floor, and two notes of a tune near both pitches,
+  // held, pass it.
+  const auto pair = [](double seconds, double low, double high) {
+    Sound s(static_cast<std::size_t>(seconds * rate), 0.0);
+    for (std::size_t n = 0; n < s.size(); ++n) {
+      const double t = static_cast<double>(n) / rate;
+      const double envelope = std::min({1.0, t / 0.01, (seconds - t) / 0.01});
+      s[n] = 0.2 * envelope * (std::sin(2 * pi * low * t) + std::sin(2 * pi * high * t));
+    }
+    return s;
+  };
+  Sound ring(static_cast<std::size_t>(2.4 * rate), 0.0);
+  for (const double at : {0.0, 0.6, 2.0}) mixIn(ring, pair(0.4, 400.0, 450.0), at);
+  Sound input = room(30.0, 0.003, 6);
+  mixIn(input, pair(2.5, 380.0, 430.0), 3.0);
+  mixIn(input, ring, 20.0);
+  const std::vector<DetectionEvent> events = hear({patternOf(1, ring)}, input);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_NEAR(sampleSeconds(events[0].peakSample), 20.0 - 0.3 + 3.0, 0.3);
+}
+
 TEST(SpectralThreshold, APatternOfSilenceHearsNothing) {
   const SpectralPattern silent = enrolPattern(4, std::vector<int16_t>(18432, 0));
   EXPECT_TRUE(silent.spectralTemplate.cells.empty());
