@@ -7,7 +7,8 @@
 // --held-out and --validation take those sets of sounds instead of the tuning set (hearing_sounds.hpp);
 // --bands-only hears with the spectral detector's bands alone, its lines given no share and each threshold
 // derived again without them, to show what the lines add.
-// --verbose names the patterns of the missed occurrences and of the false alarms; --scores prints instead each
+// --verbose names the patterns of the missed occurrences, of the wrong events (and whose sound each was heard on)
+// and of the false alarms; --scores prints instead each
 // pattern's spectral scores (lowest and median peak per condition, the highest on the false-alarm set and on
 // each other system sound), for tuning; --keep-patterns writes the pattern files into DIR and leaves them.
 //
@@ -239,6 +240,7 @@ Stream makeStream(const std::vector<Samples>& changed, const std::vector<NamedSo
 struct Tally {
   int occurrences = 0, hits = 0, matchingEvents = 0, wrongEvents = 0;
   std::string missed;  // the patterns of the missed occurrences
+  std::string wrong;   // each wrong event as its pattern>the pattern whose occurrence it overlaps (0: none)
   double seconds = 0.0, audioSeconds = 0.0;
   void add(const Tally& t) {
     occurrences += t.occurrences;
@@ -264,7 +266,15 @@ Tally judge(const Stream& stream, const Heard& heard) {
         break;
       }
     }
-    if (matched) ++t.matchingEvents; else ++t.wrongEvents;
+    if (matched) {
+      ++t.matchingEvents;
+      continue;
+    }
+    ++t.wrongEvents;
+    const auto heardOn = std::find_if(stream.occurrences.begin(), stream.occurrences.end(), [&](const Occurrence& o) {
+      return e.endSample >= o.onset && e.startSample <= o.end + 3 * 6144;
+    });
+    t.wrong += ' ' + std::to_string(e.pattern) + '>' + std::to_string(heardOn == stream.occurrences.end() ? 0 : heardOn->pattern);
   }
   t.hits = static_cast<int>(std::count_if(found.begin(), found.end(), [](int n) { return n > 0; }));
   for (std::size_t i = 0; i < found.size(); ++i) {
@@ -464,7 +474,7 @@ int run(const Options& options) {
       for (const auto& [name, t] : {std::pair{"slope", slope}, std::pair{"spectral", spectral}}) {
         std::printf("%-26s %-9s %8zu %-18s %-8.2f %-5d %s\n", c.name.c_str(), name, count, percent(t.hits, t.occurrences).c_str(),
                     t.hits > 0 ? static_cast<double>(t.matchingEvents) / t.hits : 0.0, t.wrongEvents,
-                    options.verbose ? t.missed.c_str() : "");
+                    options.verbose ? (t.missed + (t.wrong.empty() ? "" : "; wrong" + t.wrong)).c_str() : "");
         if (count == most) totals[std::string(name)].add(t);
       }
     }
