@@ -36,20 +36,20 @@ SpectralPattern enrolPattern(uint8_t number, std::span<const int16_t> samples) {
   SpectralPattern pattern;
   pattern.number = number;
   pattern.spectralTemplate = makeTemplate(samples);
-  pattern.derived = deriveThreshold(pattern.spectralTemplate);
   SpectralTemplate& t = pattern.spectralTemplate;
-  if (t.fineShare <= 0.0) return pattern;
+  if (t.fineShare <= 0.0) {
+    pattern.derived = deriveThreshold(t);
+    return pattern;
+  }
   // Lines that a beep of the pattern's own pitch holds as well as the pattern does (a bell struck faster than
   // the frames, a tone) tell it from nothing, and with their share the pattern's decoys score higher than on its
   // bands alone: its threshold rises toward the ceiling and the pattern itself, a little off speed or in noise,
   // no longer reaches it. Such a pattern is heard on its bands alone.
-  const double share = t.fineShare;
-  t.fineShare = 0.0;
-  const DerivedThreshold bandsAlone = deriveThreshold(t);
-  if (pattern.derived.threshold > bandsAlone.threshold + linesMayRaiseThreshold) {
-    pattern.derived = bandsAlone;
-  } else {
-    t.fineShare = share;
+  const DerivedThresholds derived = deriveThresholds(t);
+  pattern.derived = derived.asIs;
+  if (derived.asIs.threshold > derived.bandsAlone.threshold + linesMayRaiseThreshold) {
+    t.fineShare = 0.0;
+    pattern.derived = derived.bandsAlone;
   }
   return pattern;
 }

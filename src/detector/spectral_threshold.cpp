@@ -130,19 +130,37 @@ std::vector<int16_t> decoysOf(const SpectralTemplate& t) {
   return out;
 }
 
-DerivedThreshold deriveThreshold(const SpectralTemplate& t) {
-  SpectralScorer scorer({&t});
-  double best = 0.0;
-  double score = 0.0;
-  for (const SpectralFrame& frame : spectraOf(decoysOf(t))) {
-    scorer.feed(frame, std::span(&score, 1));
-    best = std::max(best, score);
+namespace {
+
+// The best score of each template against the decoys of the first.
+std::vector<double> bestDecoyScores(const std::vector<const SpectralTemplate*>& templates) {
+  SpectralScorer scorer(templates);
+  std::vector<double> best(templates.size(), 0.0);
+  std::vector<double> scores(templates.size());
+  for (const SpectralFrame& frame : spectraOf(decoysOf(*templates.front()))) {
+    scorer.feed(frame, scores);
+    for (std::size_t i = 0; i < best.size(); ++i) best[i] = std::max(best[i], scores[i]);
   }
+  return best;
+}
+
+DerivedThreshold thresholdFrom(double best) {
   DerivedThreshold derived;
   derived.decoyScore = best;
   derived.threshold =
       std::clamp(std::max((best + thresholdTarget) / 2.0, best + decoyClearance), lowestThreshold, highestThreshold);
   return derived;
+}
+
+}  // namespace
+
+DerivedThreshold deriveThreshold(const SpectralTemplate& t) { return thresholdFrom(bestDecoyScores({&t}).front()); }
+
+DerivedThresholds deriveThresholds(const SpectralTemplate& t) {
+  SpectralTemplate bandsAlone = t;
+  bandsAlone.fineShare = 0.0;
+  const std::vector<double> best = bestDecoyScores({&t, &bandsAlone});
+  return {thresholdFrom(best[0]), thresholdFrom(best[1])};
 }
 
 }  // namespace detector

@@ -29,4 +29,12 @@ struct DerivedThreshold {
 
 DerivedThreshold deriveThreshold(const SpectralTemplate& t);
 
+// The thresholds of a template as it is and on its bands alone (its lines given no share), from one hearing of
+// its decoys.
+struct DerivedThresholds {
+  DerivedThreshold asIs;
+  DerivedThreshold bandsAlone;
+};
+DerivedThresholds deriveThresholds(const SpectralTemplate& t);
+
 }  // namespace detector
