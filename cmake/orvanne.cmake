@@ -52,14 +52,21 @@ function(orvanne_test_header)
     <string> <vector>)
 endfunction()
 
-# What the test programs' own code is compiled with, the precompiled header's target included.
-function(orvanne_test_code_flags target)
-  target_link_libraries(${target} PRIVATE orvanne_warnings GTest::gtest)
+# The code of the tests, of their support and of the benchmarks, as opposed to the code they test or measure:
+# with ORVANNE_QUICK_TEST_CODE it is compiled unoptimised. Test code is mostly assertions over GoogleTest's
+# templates, which take most of the build's time when optimised, and the test build only compiles the
+# benchmarks, to keep them compiling; the code under test keeps the build type's optimisation.
+function(orvanne_quick_code target)
+  target_link_libraries(${target} PRIVATE orvanne_warnings)
   if(ORVANNE_QUICK_TEST_CODE)
-    # The test code itself is compiled unoptimised: it is mostly assertions over GoogleTest's templates, which
-    # take most of the build's time at -O2, while the code under test keeps the build type's optimisation.
     target_compile_options(${target} PRIVATE -O0)
   endif()
+endfunction()
+
+# What the test programs' own code is compiled with, the precompiled header's target included.
+function(orvanne_test_code_flags target)
+  target_link_libraries(${target} PRIVATE GTest::gtest)
+  orvanne_quick_code(${target})
   if(ORVANNE_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # ccache sees which precompiled header a compilation reads only when g++ names it in the preprocessed text.
     target_compile_options(${target} PRIVATE -fpch-preprocess)
@@ -102,7 +109,8 @@ function(orvanne_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} orvanne_warnings benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark)
+  orvanne_quick_code(${name})
 endfunction()
 
 # The installed layout: programs in bin, manual pages in man1, the documents in share/doc/orvanne.

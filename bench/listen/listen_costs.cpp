@@ -23,8 +23,8 @@
 
 #include "e2e/support/program_files.hpp"
 #include "e2e/support/pulse_server.hpp"
-#include "listen/background_process.hpp"
-#include "listen/mosquitto_broker.hpp"
+#include "listen/support/background_process.hpp"
+#include "listen/support/mosquitto_broker.hpp"
 
 namespace {
 

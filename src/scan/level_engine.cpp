@@ -31,12 +31,13 @@ std::vector<WorkItem> cutWork(const LevelEngine& engine, uint32_t first, uint32_
   uint16_t groupSize = patterns;
   if (engine.method == CorrelationMethod::fft) {
     // The string's transform is shared by the patterns of an item, so patterns are split only when the
-    // segments alone leave threads idle. Whole passes (several transforms) where there are enough of them.
+    // segments alone leave threads idle: every further group transforms each segment once more. Whole passes
+    // (several transforms) where there are enough of them.
     segmentBlocks = fftPassBlocks(*engine.fft);
     if ((count + segmentBlocks - 1) / segmentBlocks < wanted) segmentBlocks = fftSegmentBlocks(*engine.fft);
     const uint32_t segments = (count + segmentBlocks - 1) / segmentBlocks;
-    const uint32_t groups = std::clamp<uint32_t>((wanted + segments - 1) / std::max<uint32_t>(segments, 1), 1,
-                                                 std::max<uint16_t>(patterns, 1));
+    const uint32_t groups = std::clamp<uint32_t>((engine.threads + segments - 1) / std::max<uint32_t>(segments, 1),
+                                                 1, std::max<uint16_t>(patterns, 1));
     groupSize = static_cast<uint16_t>((patterns + groups - 1) / groups);
     // Whole pairs: two patterns share a transform.
     groupSize = static_cast<uint16_t>(groupSize + groupSize % 2);

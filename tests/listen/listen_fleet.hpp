@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "listen/listen_scene.hpp"
-#include "listen/mosquitto_broker.hpp"
+#include "listen/support/mosquitto_broker.hpp"
 
 namespace listening::testing {
 

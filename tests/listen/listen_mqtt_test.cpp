@@ -12,7 +12,7 @@
 
 #include "listen/exit_status.hpp"
 #include "listen/listen_scene.hpp"
-#include "listen/mosquitto_broker.hpp"
+#include "listen/support/mosquitto_broker.hpp"
 
 namespace listening {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "listen/background_process.hpp"
+#include "listen/support/background_process.hpp"
 #include "scan/scan_fixtures.hpp"
 
 namespace listening::testing {

@@ -50,6 +50,7 @@ int formatOf(SoundFileType type) {
     case SoundFileType::wavPcm24: return SF_FORMAT_WAV | SF_FORMAT_PCM_24;
     case SoundFileType::wavFloat: return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     case SoundFileType::flacPcm16: return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    case SoundFileType::flacPcm24: return SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
     case SoundFileType::oggVorbis: return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
     case SoundFileType::oggOpus: return SF_FORMAT_OGG | SF_FORMAT_OPUS;
   }

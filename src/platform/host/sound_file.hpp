@@ -34,7 +34,7 @@ constexpr size_t longestDecodedSound = size_t{12} * 3600 * 6144;
 // when its header tells its length, else as soon as the decoding has gone past it.
 DecodedSound decodeSoundFile(const std::string& path, size_t longest = longestDecodedSound);
 
-enum class SoundFileType : uint8_t { wavPcm16, wavPcm24, wavFloat, flacPcm16, oggVorbis, oggOpus };
+enum class SoundFileType : uint8_t { wavPcm16, wavPcm24, wavFloat, flacPcm16, oggVorbis, oggOpus, flacPcm24 };
 
 // Interleaved frames; float samples are full scale at +-1. Returns an empty string or the reason it failed
 // (Opus takes only the rates 8000, 12000, 16000, 24000 and 48000).

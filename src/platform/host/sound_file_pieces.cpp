@@ -26,12 +26,15 @@ struct ConverterDeleter {
 using ConverterHandle = std::unique_ptr<soxr, ConverterDeleter>;
 
 // libsndfile scales 16-bit samples by 1/32768 when it reads them as floats; the inverse brings them back
-// exactly, and anything finer is rounded to the nearest step.
+// exactly, and anything finer is rounded to the nearest step, ties to even as lrint rounds: adding and
+// taking away 1.5 * 2^23 leaves a float of at most 2^15 on the nearest whole number. No call per sample,
+// so that the loop over a converter's output is vectorised.
 int16_t toSample(float value) {
+  constexpr float rounder = 12582912.0f;
   float scaled = value * 32768.0f;
-  if (!(scaled == scaled)) scaled = 0.0f;  // a float file can hold NaN
-  scaled = std::clamp(scaled, -32768.0f, 32767.0f);
-  return static_cast<int16_t>(std::lrint(scaled));
+  scaled = scaled == scaled ? scaled : 0.0f;  // a float file can hold NaN
+  scaled = std::min(std::max(scaled, -32768.0f), 32767.0f);
+  return static_cast<int16_t>((scaled + rounder) - rounder);
 }
 
 uint64_t roundUpTo(uint64_t value, uint64_t step) { return (value + step - 1) / step * step; }
@@ -96,10 +99,17 @@ Piece decodePiece(const PieceLayout& layout, uint64_t piece, const MonoFeed& fee
   std::vector<int16_t>& kept = result.samples;
   kept.reserve(static_cast<std::size_t>(layout.samples));
   uint64_t outputAt = outputStart;
+  // Of `count` samples from outputAt on, those that fall among the piece's own.
   const auto keep = [&](const float* samples, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i, ++outputAt) {
-      if (outputAt >= firstSample && outputAt < firstSample + layout.samples) kept.push_back(toSample(samples[i]));
+    const uint64_t from = std::max(outputAt, firstSample);
+    const uint64_t to = std::min(outputAt + count, firstSample + layout.samples);
+    if (from < to) {
+      const std::size_t at = kept.size();
+      kept.resize(at + static_cast<std::size_t>(to - from));
+      const float* source = samples + (from - outputAt);
+      for (std::size_t i = 0; i < static_cast<std::size_t>(to - from); ++i) kept[at + i] = toSample(source[i]);
     }
+    outputAt += count;
   };
   const auto convert = [&](const float* in, std::size_t count) {
     std::size_t used = 0;

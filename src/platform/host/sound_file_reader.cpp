@@ -20,6 +20,21 @@ OpenedFile openSoundFile(const std::string& path, int mode, SF_INFO& info) {
 
 bool SoundFileReader::open(const std::string& path, std::string& error) {
   info_ = SF_INFO{};
+  file_.reset();
+  flac_.reset();
+  if (FlacFileReader::looksLikeFlac(path)) {
+    auto flac = std::make_unique<FlacFileReader>();
+    std::string failure;
+    if (!flac->open(path, failure)) {
+      error = "cannot read the sound file " + path + ": " + failure;
+      return false;
+    }
+    info_.samplerate = static_cast<int>(flac->rate());
+    info_.channels = static_cast<int>(flac->channels());
+    info_.frames = flac->announcedFrames();
+    flac_ = std::move(flac);
+    return true;
+  }
   OpenedFile opened = openSoundFile(path, SFM_READ, info_);
   if (!opened.file) {
     error = "cannot read the sound file " + path + ": " + opened.failure;
@@ -39,7 +54,14 @@ int64_t SoundFileReader::announcedFrames() const {
   return info_.frames >= 0 && info_.frames != SF_COUNT_MAX ? info_.frames : -1;
 }
 
+bool SoundFileReader::sixteenBit() const {
+  if (flac_) return flac_->bitsPerSample() == 16;
+  return (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
+}
+
 bool SoundFileReader::exactSeeking() const {
+  // libFLAC lands a seek on the very sample, decoding from the frame that holds it.
+  if (flac_) return announcedFrames() >= 0;
   if (info_.seekable == 0 || announcedFrames() < 0) return false;
   const int container = info_.format & SF_FORMAT_TYPEMASK;
   const int encoding = info_.format & SF_FORMAT_SUBMASK;
@@ -55,10 +77,12 @@ bool SoundFileReader::exactSeeking() const {
 }
 
 bool SoundFileReader::seek(uint64_t frame) {
+  if (flac_) return flac_->seek(frame);
   return sf_seek(file_.get(), static_cast<sf_count_t>(frame), SEEK_SET) == static_cast<sf_count_t>(frame);
 }
 
 int64_t SoundFileReader::readMono(float* out, uint32_t frames) {
+  if (flac_) return flac_->readMono(out, frames);
   const sf_count_t got = sf_readf_float(file_.get(), interleaved_.data(), frames);
   if (got <= 0) return sf_error(file_.get()) == SF_ERR_NO_ERROR ? 0 : -1;
   const uint32_t n = channels();
@@ -78,11 +102,12 @@ int64_t SoundFileReader::readMono(float* out, uint32_t frames) {
 }
 
 int64_t SoundFileReader::readSamples(int16_t* out, uint32_t frames) {
+  if (flac_) return flac_->readSamples(out, frames);
   const sf_count_t got = sf_readf_short(file_.get(), out, frames);
   if (got <= 0) return sf_error(file_.get()) == SF_ERR_NO_ERROR ? 0 : -1;
   return got;
 }
 
-std::string SoundFileReader::failure() const { return sf_strerror(file_.get()); }
+std::string SoundFileReader::failure() const { return flac_ ? flac_->failure() : sf_strerror(file_.get()); }
 
 }  // namespace platform

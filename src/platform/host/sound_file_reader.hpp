@@ -1,6 +1,7 @@
 #pragma once
-// One open sound file as libsndfile reads it: what its header says, and its frames read in steps as mono
-// floats (the channels averaged) or, for 16-bit mono files, as the samples themselves.
+// One open sound file as libsndfile reads it (FLAC as libFLAC decodes it, flac_file_reader.hpp): what its
+// header says, and its frames read in steps as mono floats (the channels averaged) or, for 16-bit mono
+// files, as the samples themselves.
 
 #include <sndfile.h>
 
@@ -8,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/host/flac_file_reader.hpp"
 
 namespace platform {
 
@@ -37,7 +40,7 @@ class SoundFileReader {
   uint32_t rate() const { return static_cast<uint32_t>(info_.samplerate); }
   uint32_t channels() const { return static_cast<uint32_t>(info_.channels); }
   // 16-bit PCM: its samples can be taken as they are.
-  bool sixteenBit() const { return (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16; }
+  bool sixteenBit() const;
   // The frames the header announces, or -1 when it does not say. libsndfile reads no further than a length
   // the header states, and a file that holds less simply ends sooner.
   int64_t announcedFrames() const;
@@ -57,6 +60,7 @@ class SoundFileReader {
 
  private:
   SoundFileHandle file_;
+  std::unique_ptr<FlacFileReader> flac_;  // instead of file_ for FLAC
   SF_INFO info_{};
   std::vector<float> interleaved_;
 };

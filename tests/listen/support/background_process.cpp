@@ -1,4 +1,4 @@
-#include "listen/background_process.hpp"
+#include "listen/support/background_process.hpp"
 
 #include <fcntl.h>
 #include <netinet/in.h>

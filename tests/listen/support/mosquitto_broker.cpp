@@ -1,4 +1,4 @@
-#include "listen/mosquitto_broker.hpp"
+#include "listen/support/mosquitto_broker.hpp"
 
 #include <netinet/in.h>
 #include <pwd.h>

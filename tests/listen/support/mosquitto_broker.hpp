@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "listen/background_process.hpp"
+#include "listen/support/background_process.hpp"
 
 namespace listening::testing {
 
