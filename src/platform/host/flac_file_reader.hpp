@@ -76,6 +76,7 @@ class FlacFileReader {
   std::size_t taken_ = 0;       // of which already given
   uint64_t position_ = 0;       // the frame readMono gives next
   bool seeking_ = false;
+  bool ended_ = false;          // a frame was cut off by the end of the file: nothing more is taken
   std::string failure_;
 };
 
