@@ -11,8 +11,9 @@ namespace platform {
 
 namespace {
 
-// The stream is read through a buffer of this size: a few system calls a second of sound.
-constexpr std::size_t fileBufferBytes = std::size_t{1} << 18;
+// The stream is read through a buffer of this size: a few system calls a second of sound, and little memory
+// for each decoding thread.
+constexpr std::size_t fileBufferBytes = std::size_t{1} << 16;
 
 std::FILE* fileOf(void* self);
 
