@@ -264,7 +264,9 @@ Tally judge(const Stream& stream, const Heard& heard) {
 }
 
 // The false-alarm set: slots of 16 s, each a room's noise with talk or music or neither and a few other sounds.
-std::vector<int16_t> falseAlarmSet(double hours, const std::vector<Samples>& speech) {
+// With `contents`, what each slot holds, one line a slot.
+std::vector<int16_t> falseAlarmSet(double hours, const std::vector<Samples>& speech,
+                                   std::vector<std::string>* contents = nullptr) {
   std::mt19937 random(2026);
   const std::vector<NamedSound> system = otherSystemSounds();
   const auto slot = static_cast<std::size_t>(slotSeconds * rate);
@@ -277,24 +279,37 @@ std::vector<int16_t> falseAlarmSet(double hours, const std::vector<Samples>& spe
     const double roomLevel = std::pow(10.0, (-60.0 + 20.0 * unit(random)) / 20.0);
     for (std::size_t n = 0; n < slot; ++n) at[n] += static_cast<float>(room[n] * roomLevel);
     const double what = unit(random);
+    std::string holds;
     if (what < 0.35 && !speech.empty()) {
+      holds = "talk;";
       Samples sentence = speech[static_cast<std::size_t>(unit(random) * static_cast<double>(speech.size())) % speech.size()];
       scaleToRms(sentence, std::pow(10.0, (-24.0 + 12.0 * unit(random)) / 20.0));
       for (std::size_t n = 0; n < sentence.size() && n < slot; ++n) at[n] += sentence[n];
     } else if (what < 0.6) {
+      holds = "music;";
       Samples tune = music(random, slotSeconds);
       scaleToRms(tune, std::pow(10.0, (-30.0 + 16.0 * unit(random)) / 20.0));
       for (std::size_t n = 0; n < slot; ++n) at[n] += tune[n];
     }
     const int others = 1 + static_cast<int>(unit(random) * 3);
     for (int i = 0; i < others; ++i) {
-      Samples s = unit(random) < 0.3 && !system.empty()
-                      ? system[static_cast<std::size_t>(unit(random) * static_cast<double>(system.size())) % system.size()].samples
-                      : randomOtherSound(random);
+      std::string name;
+      Samples s;
+      if (unit(random) < 0.3 && !system.empty()) {
+        const NamedSound& chosen = system[static_cast<std::size_t>(unit(random) * static_cast<double>(system.size())) % system.size()];
+        s = chosen.samples;
+        name = chosen.name;
+      } else {
+        s = randomOtherSound(random, &name);
+      }
       const float gain = static_cast<float>(std::pow(10.0, -20.0 * unit(random) / 20.0));
       const auto start = static_cast<std::size_t>(unit(random) * (slotSeconds - 6.0) * rate);
+      char placed[64];
+      std::snprintf(placed, sizeof placed, " %s at %.1f s;", name.c_str(), static_cast<double>(start) / rate);
+      holds += placed;
       for (std::size_t n = 0; n < s.size() && start + n < slot; ++n) at[start + n] += s[n] * gain;
     }
+    if (contents != nullptr) contents->push_back(holds);
   }
   return toPcm(mix);
 }
@@ -439,7 +454,8 @@ int run(const Options& options) {
   }
 
   if (options.falseAlarmHours > 0.0) {
-    const std::vector<int16_t> others = falseAlarmSet(options.falseAlarmHours, speech);
+    std::vector<std::string> contents;
+    const std::vector<int16_t> others = falseAlarmSet(options.falseAlarmHours, speech, &contents);
     const double hours = static_cast<double>(others.size()) / rate / 3600.0;
     std::printf("\nfalse-alarm set: %.2f h of other sounds; one core each\n", hours);
     std::printf("%-9s %8s %10s %14s %12s %12s\n", "detector", "patterns", "events", "false/hour", "x real time", "% of a core");
@@ -459,6 +475,16 @@ int run(const Options& options) {
           for (const auto& [pattern, n] : byPattern) std::printf(" %d:%d", pattern, n);
         }
         std::printf("\n");
+        // With the most patterns, what each false alarm heard: the slot of its peak and what the slot holds.
+        if (options.verbose && count == most) {
+          for (const auto& e : h->events) {
+            const auto slot = static_cast<std::size_t>(static_cast<double>(e.peakSample) / rate / slotSeconds);
+            std::printf("    %s pattern %u at %.1f s (%.0f %%), slot %zu at %.1f s:%s\n", name, e.pattern,
+                        detector::sampleSeconds(e.peakSample), 100.0 * e.peakScore, slot,
+                        detector::sampleSeconds(e.peakSample) - static_cast<double>(slot) * slotSeconds,
+                        slot < contents.size() ? contents[slot].c_str() : "");
+          }
+        }
       }
       std::fflush(stdout);
     }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -323,13 +324,15 @@ Samples music(std::mt19937& random, double seconds) {
   return s;
 }
 
-Samples randomOtherSound(std::mt19937& random) {
-  std::uniform_int_distribution<int> kind(0, 5);
+Samples randomOtherSound(std::mt19937& random, std::string* kind) {
+  std::uniform_int_distribution<int> kinds(0, 5);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::normal_distribution<double> noise(0.0, 1.0);
   Samples s;
   const auto frequency = [&] { return 250.0 * std::pow(11.0, unit(random)); };  // 250 .. 2750 Hz
-  switch (kind(random)) {
+  const int chosen = kinds(random);
+  if (kind != nullptr) *kind = std::array{"beeps", "chirp", "knocks", "dings", "noise burst", "tune"}[static_cast<std::size_t>(chosen)];
+  switch (chosen) {
     case 0: {  // a few beeps of one pitch
       const double f = frequency();
       const double length = 0.05 + 0.6 * unit(random);

@@ -33,8 +33,9 @@ std::vector<Samples> speechSounds();
 // Music: random melodies over chords with a few timbres, `seconds` long, peak near full scale.
 Samples music(std::mt19937& random, double seconds);
 
-// One random everyday sound that is none of the patterns: beeps, chirps, knocks, dings, noise bursts.
-Samples randomOtherSound(std::mt19937& random);
+// One random everyday sound that is none of the patterns: beeps, chirps, knocks, dings, noise bursts; its kind
+// into `kind` when given.
+Samples randomOtherSound(std::mt19937& random, std::string* kind = nullptr);
 
 // Scaling helpers.
 double rmsOfLoudestSecond(const Samples& s);

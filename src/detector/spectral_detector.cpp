@@ -24,6 +24,12 @@ std::vector<PatternTrack> tracksOf(const std::vector<SpectralPattern>& patterns,
   return tracks;
 }
 
+std::vector<double> thresholdsOf(const std::vector<PatternTrack>& tracks) {
+  std::vector<double> thresholds;
+  for (const PatternTrack& t : tracks) thresholds.push_back(t.threshold);
+  return thresholds;
+}
+
 }  // namespace
 
 SpectralPattern enrolPattern(uint8_t number, std::span<const int16_t> samples) {
@@ -41,8 +47,8 @@ double thresholdAt(const DerivedThreshold& derived, int sensitivity) {
 
 SpectralDetector::SpectralDetector(std::vector<SpectralPattern> patterns, SpectralSettings settings)
     : patterns_(std::move(patterns)),
-      scorer_(templatesOf(patterns_)),
       merger_(spectralDetectorName, tracksOf(patterns_, settings.sensitivity), settings.merge),
+      scorer_(templatesOf(patterns_), thresholdsOf(merger_.tracks())),
       scores_(patterns_.size()) {}
 
 std::vector<DetectionEvent> SpectralDetector::feed(std::span<const int16_t> samples) {
@@ -51,8 +57,8 @@ std::vector<DetectionEvent> SpectralDetector::feed(std::span<const int16_t> samp
   // The scores of a frame belong to the window that ended one frame earlier.
   int64_t frameEnd = frontEnd_.nextFrameEnd();
   frontEnd_.feed(samples, frames_);
-  for (const BandLevels& levels : frames_) {
-    scorer_.feed(levels, scores_);
+  for (const SpectralFrame& frame : frames_) {
+    scorer_.feed(frame, scores_);
     const int64_t windowEnd = frameEnd - frameHop;
     frameEnd += frameHop;
     if (windowEnd <= 0) continue;

@@ -72,10 +72,10 @@ class SpectralDetector {
  private:
   std::vector<SpectralPattern> patterns_;
   SpectralFrontEnd frontEnd_;
+  EventMerger merger_;  // before the scorer, which takes its thresholds
   SpectralScorer scorer_;
-  EventMerger merger_;
   FrameObserver observer_;
-  std::vector<BandLevels> frames_;
+  std::vector<SpectralFrame> frames_;
   std::vector<double> scores_;
 };
 

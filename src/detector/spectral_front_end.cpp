@@ -3,6 +3,8 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <complex>
 #include <mutex>
@@ -12,7 +14,6 @@ namespace detector {
 
 namespace {
 
-constexpr int binCount = frameLength / 2 + 1;
 constexpr double binWidth = 6144.0 / frameLength;
 
 // FFTW's planner is one shared state: plans are made and destroyed one at a time, whatever thread asks.
@@ -39,6 +40,21 @@ BandLayout makeLayout() {
 // over its band (the main lobe's three bins hold all but a few parts in a thousand) it reads 0 dB.
 constexpr double fullScalePower = (frameLength / 2.0) * 0.5 * (3.0 * frameLength / 8.0);
 const float silencePower = static_cast<float>(fullScalePower * std::pow(10.0, silenceLevel / 10.0));
+const float fullScaleDecibels = static_cast<float>(10.0 * std::log10(fullScalePower));
+
+// 10·log10(power / fullScalePower) for a power > 0, to within 0.0001 dB: the exponent from the float's bits,
+// the mantissa's logarithm from the series of artanh. Every bin of every frame needs one, and the library's
+// logarithm took a tenth of the detector's time.
+float decibels(float power) {
+  const auto bits = std::bit_cast<uint32_t>(power);
+  const int exponent = static_cast<int>((bits >> 23) & 0xffu) - 127;
+  const float mantissa = std::bit_cast<float>((bits & 0x7fffffu) | 0x3f800000u);  // 1 <= mantissa < 2
+  const float t = (mantissa - 1.0f) / (mantissa + 1.0f);
+  const float t2 = t * t;
+  const float lnMantissa = 2.0f * t * (1.0f + t2 * (1.0f / 3 + t2 * (1.0f / 5 + t2 / 7)));
+  const float ln = static_cast<float>(exponent) * std::numbers::ln2_v<float> + lnMantissa;
+  return 10.0f * std::numbers::log10e_v<float> * ln - fullScaleDecibels;
+}
 
 }  // namespace
 
@@ -90,7 +106,7 @@ SpectralFrontEnd::SpectralFrontEnd() : transform_(std::make_unique<Transform>())
 
 SpectralFrontEnd::~SpectralFrontEnd() = default;
 
-void SpectralFrontEnd::feed(std::span<const int16_t> samples, std::vector<BandLevels>& frames) {
+void SpectralFrontEnd::feed(std::span<const int16_t> samples, std::vector<SpectralFrame>& frames) {
   for (const int16_t sample : samples) {
     pending_.push_back(static_cast<float>(sample) / 32768.0f);
     if (++samplesSeen_ == nextFrameEnd_) {
@@ -101,7 +117,7 @@ void SpectralFrontEnd::feed(std::span<const int16_t> samples, std::vector<BandLe
   }
 }
 
-void SpectralFrontEnd::computeFrame(std::vector<BandLevels>& frames) {
+void SpectralFrontEnd::computeFrame(std::vector<SpectralFrame>& frames) {
   Transform& t = *transform_;
   for (int n = 0; n < frameLength; ++n) {
     const auto i = static_cast<std::size_t>(n);
@@ -109,21 +125,30 @@ void SpectralFrontEnd::computeFrame(std::vector<BandLevels>& frames) {
   }
   fftwf_execute(t.plan);
   const BandLayout& layout = bandLayout();
-  BandLevels& levels = frames.emplace_back();
+  SpectralFrame& frame = frames.emplace_back();
+  std::array<float, binCount> power;
+  for (std::size_t k = 0; k < binCount; ++k) {
+    power[k] = t.output[k][0] * t.output[k][0] + t.output[k][1] * t.output[k][1];
+    frame.bins[k] = decibels(power[k] + silencePower);
+  }
   for (std::size_t b = 0; b < bandCount; ++b) {
-    float power = 0.0f;
-    for (int k = layout.first[b]; k <= layout.last[b]; ++k) {
-      power += t.output[k][0] * t.output[k][0] + t.output[k][1] * t.output[k][1];
-    }
-    levels[b] = 10.0f * std::log10((power + silencePower) / static_cast<float>(fullScalePower));
+    float sum = 0.0f;
+    for (int k = layout.first[b]; k <= layout.last[b]; ++k) sum += power[static_cast<std::size_t>(k)];
+    frame.bands[b] = decibels(sum + silencePower);
   }
 }
 
-std::vector<BandLevels> bandLevelsOf(std::span<const int16_t> samples) {
+std::vector<SpectralFrame> spectraOf(std::span<const int16_t> samples) {
   SpectralFrontEnd frontEnd;
-  std::vector<BandLevels> frames;
+  std::vector<SpectralFrame> frames;
   frontEnd.feed(samples, frames);
   return frames;
+}
+
+std::vector<BandLevels> bandLevelsOf(std::span<const int16_t> samples) {
+  std::vector<BandLevels> bands;
+  for (const SpectralFrame& frame : spectraOf(samples)) bands.push_back(frame.bands);
+  return bands;
 }
 
 }  // namespace detector

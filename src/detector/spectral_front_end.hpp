@@ -19,12 +19,23 @@ namespace detector {
 
 inline constexpr int frameLength = 512;
 inline constexpr int frameHop = 256;
+inline constexpr int binCount = frameLength / 2 + 1;  // bins of 12 Hz, 0 .. 3072 Hz
 inline constexpr int bandCount = 32;
 inline constexpr double lowestFrequency = 150.0;
 inline constexpr double highestFrequency = 3000.0;
 inline constexpr float silenceLevel = -100.0f;  // dB: what a band of nothing reads
 
 using BandLevels = std::array<float, bandCount>;
+// Every bin's level, in the bands' dB: a full-scale sine centred on a bin reads 10·log10(2/3) = -1.8 dB there
+// and 10·log10(1/6) = -7.8 dB in the two bins beside it (the Hann window's main lobe; nothing further out).
+using BinLevels = std::array<float, binCount>;
+
+// One frame as the detector hears it: its bands for the comparison, its bins for the closer look.
+struct SpectralFrame {
+  BandLevels bands{};
+  BinLevels bins{};
+  bool operator==(const SpectralFrame&) const = default;
+};
 
 // The bins of each band, first .. last inclusive, of the 257 of a frame.
 struct BandLayout {
@@ -45,13 +56,13 @@ class SpectralFrontEnd {
 
   // Takes samples (16-bit, as the card and the files give them) and appends a frame to `frames` for each hop
   // completed. The first frame ends at sample 512 of the stream, the next ones every 256 samples.
-  void feed(std::span<const int16_t> samples, std::vector<BandLevels>& frames);
+  void feed(std::span<const int16_t> samples, std::vector<SpectralFrame>& frames);
 
   // The sample time (from the stream's start) at which the next frame will end.
   int64_t nextFrameEnd() const { return nextFrameEnd_; }
 
  private:
-  void computeFrame(std::vector<BandLevels>& frames);
+  void computeFrame(std::vector<SpectralFrame>& frames);
 
   struct Transform;
   std::unique_ptr<Transform> transform_;
@@ -61,6 +72,7 @@ class SpectralFrontEnd {
 };
 
 // Every frame of a whole recording, for enrolment and tests.
+std::vector<SpectralFrame> spectraOf(std::span<const int16_t> samples);
 std::vector<BandLevels> bandLevelsOf(std::span<const int16_t> samples);
 
 }  // namespace detector

@@ -10,12 +10,19 @@ namespace {
 constexpr float energyStepDb = 5.0f;
 }
 
-SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates)
+SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, std::vector<double> thresholds)
     : templates_(std::move(templates)),
+      gates_(templates_.size(), 0.0),
       window_(templates_.empty() ? 1 : std::max(1, templates_.front()->frames)),
+      fine_(window_),
       levels_(static_cast<std::size_t>(2 * window_ * bandCount), silenceLevel),
       features_(static_cast<std::size_t>(2 * window_ * bandCount), 0.0f),
-      recent_(templates_.size()) {}
+      recent_(templates_.size()) {
+  for (std::size_t p = 0; p < thresholds.size() && p < templates_.size(); ++p) {
+    const double share = templates_[p]->fineShare;
+    gates_[p] = share < 1.0 ? (thresholds[p] - share) / (1.0 - share) : 0.0;
+  }
+}
 
 void SpectralScorer::addStepEnergies(const float* features, float sign) {
   for (std::size_t b = 0; b < bandCount; ++b) {
@@ -60,6 +67,7 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t) co
   BandLevels shift{};
   BandLevels offset{};
   SegmentSums sums;
+  sums.gain = gain;
   for (std::size_t b = 0; b < bandCount; ++b) {
     shift[b] = std::max(0.0f, static_cast<float>(t.heardFrom[b] + gain) - floorAndMargin_[b]);
     offset[b] = static_cast<float>(gain) - floorAndMargin_[b] - shift[b];
@@ -67,19 +75,22 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t) co
   }
   for (std::size_t s = 0; s < templateSegments; ++s) {
     float matched = 0.0f, expected = 0.0f, heard = 0.0f, heardRaw = 0.0f;
-    for (std::size_t i = t.segmentStarts[s]; i < t.segmentStarts[s + 1]; ++i) {
-      const TemplateCell& c = t.cells[i];
-      const float above = c.level + offset[c.band];
-      if (above <= 0.0f) continue;
-      const float weight = std::min(above, featureCeiling);
-      const float held = std::max(0.0f, features[c.at] - shift[c.band]);
-      heardRaw += held * held;
-      // Far louder than the sound would be: something else covers the cell, which then tells nothing of it.
-      if (held > weight + maskedExcess) continue;
-      const float credited = std::min(held, weight + excessCredit);
-      matched += weight * credited;
-      expected += weight * weight;
-      heard += credited * credited;
+    for (std::size_t b = 0; b < bandCount; ++b) {
+      // The band's cells loudest first: once one does not rise out of the noise, none after it does.
+      for (std::size_t i = t.bandStarts[s][b]; i < t.bandStarts[s][b + 1]; ++i) {
+        const TemplateCell& c = t.cells[i];
+        const float above = c.level + offset[b];
+        if (above <= 0.0f) break;
+        const float weight = std::min(above, featureCeiling);
+        const float held = std::max(0.0f, features[c.at] - shift[b]);
+        heardRaw += held * held;
+        // Far louder than the sound would be: something else covers the cell, which then tells nothing of it.
+        if (held > weight + maskedExcess) continue;
+        const float credited = std::min(held, weight + excessCredit);
+        matched += weight * credited;
+        expected += weight * weight;
+        heard += credited * credited;
+      }
     }
     sums.matched[s] = matched;
     sums.expected[s] = expected;
@@ -113,11 +124,17 @@ double SpectralScorer::scoreAround(std::size_t pattern) const {
   return norm > 0.0 ? std::clamp(2.0 * matched / norm, 0.0, 1.0) : 0.0;
 }
 
-void SpectralScorer::feed(const BandLevels& levels, std::span<double> scores) {
+void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) {
+  const BandLevels& levels = frame.bands;
+  fine_.push(frame.bins);
   const BandLevels features = featuresAbove(levels, floor_.floor());
   floor_.update(levels);
   const BandLevels& margins = bandMargins();
-  for (std::size_t b = 0; b < bandCount; ++b) floorAndMargin_[b] = floor_.floor()[b] + margins[b];
+  const BandLayout& layout = bandLayout();
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    floorAndMargin_[b] = floor_.floor()[b] + margins[b];
+    binNoise_[b] = floor_.floor()[b] - 10.0f * std::log10(static_cast<float>(layout.last[b] - layout.first[b] + 1));
+  }
   position_ = (position_ + 1) % window_;
   // The frame leaving the window lies where the new one goes.
   addStepEnergies(&features_[static_cast<std::size_t>(position_) * bandCount], -1.0f);
@@ -135,7 +152,18 @@ void SpectralScorer::feed(const BandLevels& levels, std::span<double> scores) {
     recent[0] = recent[1];
     recent[1] = recent[2];
     recent[2] = sumsOf(*templates_[p]);
-    scores[p] = framesSeen_ >= window_ + 2 ? scoreAround(p) : 0.0;
+    if (framesSeen_ < window_ + 2) {
+      scores[p] = 0.0;
+      continue;
+    }
+    // Below its gate the bands' score cannot reach the threshold even with every line held, so the lines are
+    // not looked at and count as none.
+    const SpectralTemplate& t = *templates_[p];
+    const double bands = scoreAround(p);
+    FineHistory::Score lines;
+    if (t.fineShare > 0.0 && bands >= gates_[p]) lines = fine_.score(t.fine, recent[1].gain, binNoise_);
+    const double share = t.fineShare * lines.heard;
+    scores[p] = (1.0 - share) * bands + share * lines.fit;
   }
 }
 

@@ -19,6 +19,14 @@
 // cells left. Each of the template's segments is matched one frame early, on time or one frame late, whichever
 // fits it best (a sound played up to about 2 % faster or slower still lines up), so the score of the window
 // ending at a frame is known one frame later.
+//
+// A pattern with lines of its own (fine_check.hpp: a chime's, a bell's, a beep's partials) is then looked at
+// closer: its score is (1 - s)·bands + s·lines, where bands is the score above, lines the fine score at the same
+// gain, and s its template's lineShare times the part of its lines that would rise out of the input's noise. So
+// in a quiet room the lines count for half (another ding of about its pitch, which the bands cannot tell from
+// it, puts its lines elsewhere), and in loud noise, where few of them would show, the bands decide. Where the
+// bands' score is so low that even every line held could not lift the score to the pattern's threshold, the
+// lines are not looked at (they count as none): the closer look costs only where the bands see a candidate.
 
 #include <cstdint>
 #include <span>
@@ -36,12 +44,13 @@ inline constexpr float maskedExcess = 8.0f;
 
 class SpectralScorer {
  public:
-  // The templates must all have the same number of frames, and outlive the scorer.
-  explicit SpectralScorer(std::vector<const SpectralTemplate*> templates);
+  // The templates must all have the same number of frames, and outlive the scorer. With thresholds (one per
+  // template), the lines are looked at only where the score could reach its template's threshold.
+  explicit SpectralScorer(std::vector<const SpectralTemplate*> templates, std::vector<double> thresholds = {});
 
-  // Takes the next frame's band levels and writes one score per template into `scores`. The scores are those
-  // of the window that ended one frame before this one; 0 until a whole window has been heard.
-  void feed(const BandLevels& levels, std::span<double> scores);
+  // Takes the next frame and writes one score per template into `scores`. The scores are those of the window
+  // that ended one frame before this one; 0 until a whole window has been heard.
+  void feed(const SpectralFrame& frame, std::span<double> scores);
 
   std::size_t patterns() const { return templates_.size(); }
 
@@ -52,6 +61,7 @@ class SpectralScorer {
     std::array<float, templateSegments> heard{};     // what they do hold, credited, squared
     std::array<float, templateSegments> heardRaw{};  // the same, not credited
     double ownBandsEnergy = 0.0;                     // the input's squared features in the pattern's bands
+    double gain = 0.0;                               // dB: how much louder than recorded it plays
   };
   SegmentSums sumsOf(const SpectralTemplate& t) const;
   double scoreAround(std::size_t pattern) const;
@@ -59,9 +69,12 @@ class SpectralScorer {
   double bandEnergyAbove(std::size_t band, float shift) const;
 
   std::vector<const SpectralTemplate*> templates_;
+  std::vector<double> gates_;  // per template, the bands' score below which the lines cannot lift it to threshold
   int window_ = 0;
+  FineHistory fine_;
   NoiseFloor floor_;
   BandLevels floorAndMargin_{};
+  BandLevels binNoise_{};  // the floor's level a bin in each band
   // The last window's levels and features, frame after frame, each frame stored twice so a window is contiguous.
   std::vector<float> levels_;
   std::vector<float> features_;

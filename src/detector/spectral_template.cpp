@@ -20,11 +20,49 @@ BandLevels ownBandsOf(const std::array<float, bandCount>& weight) {
   return own;
 }
 
+// How well the pattern's lines hold in its own samples played again with the frames falling elsewhere (a quarter
+// and three quarters of a hop later), the lower of the two. Lines that come and go with where a frame falls
+// would let the closer look miss the very sound it was made from.
+double selfFit(const FineTemplate& fine, std::span<const int16_t> samples) {
+  BandLevels noNoise{};
+  noNoise.fill(2.0f * silenceLevel);
+  double lowest = 1.0;
+  for (const int offset : {frameHop / 4, 3 * frameHop / 4}) {
+    std::vector<int16_t> played(static_cast<std::size_t>(frameHop + offset), 0);
+    played.insert(played.end(), samples.begin(), samples.end());
+    played.resize(played.size() + static_cast<std::size_t>(frameHop - offset), 0);
+    const std::vector<SpectralFrame> frames = spectraOf(played);
+    FineHistory history(static_cast<int>(frames.size()) - 2);
+    for (const SpectralFrame& f : frames) history.push(f.bins);
+    lowest = std::min(lowest, history.score(fine, 0.0, noNoise).fit);
+  }
+  return lowest;
+}
+
+// Within each segment, the cells by band and in each band the loudest first: at a gain, a band's cells rise out
+// of the noise from the loudest down, so the scorer stops at its first cell that does not.
+void sortSegmentsByBand(SpectralTemplate& t) {
+  for (std::size_t s = 0; s < templateSegments; ++s) {
+    const auto first = t.cells.begin() + static_cast<std::ptrdiff_t>(t.segmentStarts[s]);
+    const auto last = t.cells.begin() + static_cast<std::ptrdiff_t>(t.segmentStarts[s + 1]);
+    std::sort(first, last, [](const TemplateCell& a, const TemplateCell& b) {
+      return a.band != b.band ? a.band < b.band : a.level > b.level;
+    });
+    for (std::size_t b = 0; b <= bandCount; ++b) {
+      t.bandStarts[s][b] = static_cast<std::size_t>(
+          std::lower_bound(first, last, b, [](const TemplateCell& c, std::size_t band) { return c.band < band; }) -
+          t.cells.begin());
+    }
+  }
+}
+
 }  // namespace
 
 SpectralTemplate makeTemplate(std::span<const int16_t> samples) {
   SpectralTemplate t;
-  const std::vector<BandLevels> levels = bandLevelsOf(samples);
+  const std::vector<SpectralFrame> spectra = spectraOf(samples);
+  std::vector<BandLevels> levels;
+  for (const SpectralFrame& f : spectra) levels.push_back(f.bands);
   const BandLevels floor = patternFloor(levels);
   const BandLevels& margins = bandMargins();
   for (std::size_t b = 0; b < bandCount; ++b) t.heardFrom[b] = floor[b] + margins[b];
@@ -54,7 +92,13 @@ SpectralTemplate makeTemplate(std::span<const int16_t> samples) {
                          [](const TemplateCell& c, int frame) { return c.at / bandCount < frame; }) -
         t.cells.begin());
   }
+  sortSegmentsByBand(t);
   t.ownBands = ownBandsOf(t.bandWeight);
+  t.fine = makeFineTemplate(samples);
+  if (t.fine.cells.size() >= minimumLines) {
+    const double heldFit = std::clamp((selfFit(t.fine, samples) - unreliableFit) / (reliableFit - unreliableFit), 0.0, 1.0);
+    t.fineShare = lineShare * heldFit;
+  }
   return t;
 }
 

@@ -8,13 +8,19 @@
 #include <span>
 #include <vector>
 
+#include "detector/fine_check.hpp"
 #include "detector/spectral_front_end.hpp"
 
 namespace detector {
-
-inline constexpr int templateSegments = 6;
 // Cells within this much of the pattern's loudest one tell its loudness in the input.
 inline constexpr float loudestCellsRange = 12.0f;
+// A pattern with at least minimumLines lines (fine_check.hpp) is scored up to lineShare on them, the rest on its
+// bands: the whole share when its lines hold in its own samples with the frames falling elsewhere by
+// reliableFit or better, none at unreliableFit or worse, in between in proportion.
+inline constexpr std::size_t minimumLines = 12;
+inline constexpr double lineShare = 0.5;
+inline constexpr double reliableFit = 0.9;
+inline constexpr double unreliableFit = 0.6;
 
 struct TemplateCell {
   uint16_t at = 0;  // frame * bandCount + band
@@ -24,14 +30,17 @@ struct TemplateCell {
 
 struct SpectralTemplate {
   int frames = 0;
-  std::vector<TemplateCell> cells;    // the heard cells, in frame order
+  std::vector<TemplateCell> cells;    // the heard cells, by segment; in a segment by band, loudest first
   std::vector<TemplateCell> loudest;  // the loudest of them
   std::array<std::size_t, templateSegments + 1> segmentStarts{};  // ranges of `cells`, by frame
+  std::array<std::array<std::size_t, bandCount + 1>, templateSegments> bandStarts{};  // in each segment, by band
   BandLevels heardFrom{};   // per band, the level above which the pattern was heard: its floor and margin
   BandLevels ownBands{};    // 1 on the bands the pattern is heard in and their neighbours, else 0
   double loudestLevelSum = 0.0;
   double referenceEnergy = 0.0;  // the squared weights of the pattern heard with its peak 20 dB above the floor
   std::array<float, bandCount> bandWeight{};  // per band, dB above the pattern's floor summed over time
+  FineTemplate fine;  // its lines, for the closer look
+  double fineShare = 0.0;  // how much the lines count in the score: 0 for a pattern with too few of them
 };
 
 // The template of a pattern's samples (3.0 s of them; any length of at least one frame works).

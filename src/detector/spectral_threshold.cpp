@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <random>
 
@@ -21,9 +22,9 @@ struct DecoyWriter {
 
   void quiet(double seconds) { samples.resize(samples.size() + static_cast<std::size_t>(seconds * sampleRateHz), 0.0); }
 
-  // A burst of the given length; `tone(n)` gives its n-th sample before the envelope.
+  // A burst of the given length and `after` seconds of quiet; `tone(n)` gives its n-th sample before the envelope.
   template <typename Tone>
-  void burst(double seconds, double decay, Tone tone) {
+  void burst(double seconds, double decay, Tone tone, double after = 1.5) {
     const auto count = static_cast<std::size_t>(seconds * sampleRateHz);
     const double ramp = 0.01 * sampleRateHz;
     for (std::size_t n = 0; n < count; ++n) {
@@ -32,7 +33,7 @@ struct DecoyWriter {
       if (decay > 0.0) envelope *= std::exp(-t / (decay * sampleRateHz));
       samples.push_back(decoyAmplitude * envelope * tone(n));
     }
-    quiet(1.5);
+    quiet(after);
   }
 
   static constexpr double sampleRateHz = 6144.0;
@@ -48,6 +49,17 @@ std::vector<int> strongestBands(const SpectralTemplate& t) {
   return bands;
 }
 
+// A band's own pitch: the bin of the pattern's strongest line in it, or the band's centre when it has none.
+double pitchIn(const SpectralTemplate& t, int band) {
+  std::vector<double> weight(binCount, 0.0);
+  for (const FineCell& c : t.fine.cells) {
+    if (c.band == band) weight[c.bins[pitchScales / 2]] += c.weight;
+  }
+  const auto strongest = std::max_element(weight.begin(), weight.end());
+  if (*strongest <= 0.0) return bandCentre(band);
+  return static_cast<double>(strongest - weight.begin()) * 6144.0 / frameLength;
+}
+
 }  // namespace
 
 std::vector<int16_t> decoysOf(const SpectralTemplate& t) {
@@ -55,31 +67,54 @@ std::vector<int16_t> decoysOf(const SpectralTemplate& t) {
   writer.quiet(1.0);
   const double step = 2.0 * std::numbers::pi / DecoyWriter::sampleRateHz;
   for (const int band : strongestBands(t)) {
-    const double frequency = bandCentre(band);
+    const double frequency = pitchIn(t, band);
     const auto sine = [&](std::size_t n) { return std::sin(step * frequency * static_cast<double>(n)); };
     for (const double seconds : {0.15, 0.4, 1.0, 2.5}) writer.burst(seconds, 0.0, sine);
     writer.burst(2.0, 0.3, sine);  // struck and decaying, as a bell or a piano's note
   }
   // Noise of the pattern's colour: a sine at every band's centre, as loud as the pattern's band, random phases.
+  // Each sine is a phasor turned by its frequency's step a sample, far cheaper than a sine a sample and band.
   std::vector<double> amplitudes(bandCount);
+  std::vector<std::complex<double>> turns(bandCount);
   double total = 0.0;
-  for (std::size_t b = 0; b < bandCount; ++b) total += amplitudes[b] = t.bandWeight[b];
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    total += amplitudes[b] = t.bandWeight[b];
+    turns[b] = std::polar(1.0, step * bandCentre(static_cast<int>(b)));
+  }
   std::uniform_real_distribution<double> phase(0.0, 2.0 * std::numbers::pi);
   for (const double seconds : {0.5, 1.5, 3.0}) {
-    std::vector<double> phases(bandCount);
-    for (double& p : phases) p = phase(writer.random);
-    const auto colouredNoise = [&](std::size_t n) {
+    std::vector<std::complex<double>> phasors(bandCount);
+    for (std::complex<double>& p : phasors) p = std::polar(1.0, phase(writer.random));
+    // Called for n = 0, 1, 2, ... in turn.
+    const auto colouredNoise = [&](std::size_t) {
       double sum = 0.0;
       for (std::size_t b = 0; b < bandCount; ++b) {
         if (amplitudes[b] <= 0.0) continue;
-        sum += amplitudes[b] / total * std::sin(step * bandCentre(static_cast<int>(b)) * static_cast<double>(n) + phases[b]);
+        sum += amplitudes[b] / total * phasors[b].imag();
+        phasors[b] *= turns[b];
       }
       return sum;
     };
     writer.burst(seconds, 0.0, colouredNoise);
   }
+  // Knocks of its colour: four short struck bursts, a third of a second apart.
+  {
+    std::vector<std::complex<double>> phasors(bandCount);
+    for (std::complex<double>& p : phasors) p = std::polar(1.0, phase(writer.random));
+    const auto colouredNoise = [&](std::size_t) {
+      double sum = 0.0;
+      for (std::size_t b = 0; b < bandCount; ++b) {
+        if (amplitudes[b] <= 0.0) continue;
+        sum += amplitudes[b] / total * phasors[b].imag();
+        phasors[b] *= turns[b];
+      }
+      return sum;
+    };
+    for (int k = 0; k < 4; ++k) writer.burst(0.1, 0.03, colouredNoise, k < 3 ? 0.23 : 1.5);
+  }
   std::vector<int16_t> out(writer.samples.size());
-  std::normal_distribution<double> room(0.0, quietAmplitude);
+  // The room's hiss: uniform noise of quietAmplitude RMS, as good a room as a normal one and cheaper to make.
+  std::uniform_real_distribution<double> room(-std::sqrt(3.0) * quietAmplitude, std::sqrt(3.0) * quietAmplitude);
   for (std::size_t n = 0; n < out.size(); ++n) {
     const double value = std::clamp((writer.samples[n] + room(writer.random)) * 32767.0, -32768.0, 32767.0);
     out[n] = static_cast<int16_t>(std::lround(value));
@@ -91,8 +126,8 @@ DerivedThreshold deriveThreshold(const SpectralTemplate& t) {
   SpectralScorer scorer({&t});
   double best = 0.0;
   double score = 0.0;
-  for (const BandLevels& levels : bandLevelsOf(decoysOf(t))) {
-    scorer.feed(levels, std::span(&score, 1));
+  for (const SpectralFrame& frame : spectraOf(decoysOf(t))) {
+    scorer.feed(frame, std::span(&score, 1));
     best = std::max(best, score);
   }
   DerivedThreshold derived;

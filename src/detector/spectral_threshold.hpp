@@ -1,6 +1,7 @@
 #pragma once
 // A pattern's threshold, from the pattern alone. What a pattern is most easily mistaken for is known from
-// the pattern itself: the notes of its strongest pitches (short and long beeps, struck and decaying) and
+// the pattern itself: the notes of its strongest pitches (short and long beeps, struck and decaying, in its three
+// strongest bands, each at the bin of the pattern's strongest line in that band, else at the band's centre) and
 // noise of its own colour, in bursts. The pattern is scored against those decoys; its threshold lies a part
 // of the way from the best decoy's score up to a perfect 1, and never below a floor that keeps chance
 // matches of a sparse pattern out.

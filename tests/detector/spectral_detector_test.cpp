@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace detector {
@@ -124,6 +125,20 @@ TEST(SpectralThreshold, APatternDoesNotHearItsOwnDecoysAndSensitivityMovesIt) {
   const SpectralPattern lone = patternOf(1, beep());
   EXPECT_GT(lone.derived.decoyScore, 0.6);
   EXPECT_GT(lone.derived.threshold, lowestThreshold + 0.1);
+}
+
+TEST(SpectralThreshold, DecoysSoundAtThePatternsOwnPitch) {
+  // 986 Hz: bin 82 of its band's 81 .. 88, whose centre lies at bin 84.4. Its decoy beeps are at bin 82.
+  Sound sound;
+  addNote(sound, 0.0, 0.5, 986.0, 0.4, 0.0);
+  const SpectralPattern p = patternOf(1, sound);
+  std::set<std::size_t> peaks;  // the loudest bin of every loud frame
+  for (const SpectralFrame& f : spectraOf(decoysOf(p.spectralTemplate))) {
+    const auto at = std::max_element(f.bins.begin(), f.bins.end());
+    if (*at > -30.0f) peaks.insert(static_cast<std::size_t>(at - f.bins.begin()));
+  }
+  EXPECT_TRUE(peaks.contains(82));
+  EXPECT_FALSE(peaks.contains(84));
 }
 
 TEST(SpectralThreshold, APatternOfSilenceHearsNothing) {

@@ -57,9 +57,9 @@ TEST(SpectralFrontEnd, ReadsSilenceAsTheSilenceLevel) {
 
 TEST(SpectralFrontEnd, GivesTheSameFramesWhateverTheBlocks) {
   const std::vector<int16_t> s = sine(700.0, 0.5, 5000);
-  const std::vector<BandLevels> whole = bandLevelsOf(s);
+  const std::vector<SpectralFrame> whole = spectraOf(s);
   SpectralFrontEnd frontEnd;
-  std::vector<BandLevels> pieces;
+  std::vector<SpectralFrame> pieces;
   EXPECT_EQ(frontEnd.nextFrameEnd(), 512);
   std::size_t at = 0;
   for (const std::size_t size : {1u, 255u, 256u, 511u, 1000u, 2977u}) {

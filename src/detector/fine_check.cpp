@@ -1,0 +1,164 @@
+#include "detector/fine_check.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace detector {
+
+namespace {
+
+constexpr float lineAboveFloor = 10.0f;   // dB over the pattern's own floor in that bin
+constexpr float lineBelowPeak = 40.0f;    // dB under the pattern's loudest bin at most
+constexpr std::array<double, pitchScales> scales{0.98, 0.99, 1.0, 1.01, 1.02};
+constexpr double minimumLinesHeard = 0.25;
+
+int firstLineBin() { return std::max(salienceReach + 1, bandLayout().first[0]); }
+int lastLineBin() { return std::min(binCount - salienceReach - 2, bandLayout().last[bandCount - 1]); }
+
+// Per bin, the 20th percentile of its levels over the frames.
+BinLevels binFloor(const std::vector<SpectralFrame>& frames) {
+  BinLevels floor{};
+  floor.fill(silenceLevel);
+  if (frames.empty()) return floor;
+  std::vector<float> column(frames.size());
+  for (std::size_t k = 0; k < binCount; ++k) {
+    for (std::size_t j = 0; j < frames.size(); ++j) column[j] = frames[j].bins[k];
+    const auto at = column.begin() + static_cast<std::ptrdiff_t>(column.size() / 5);
+    std::nth_element(column.begin(), at, column.end());
+    floor[k] = *at;
+  }
+  return floor;
+}
+
+uint8_t bandOfBin(int bin) {
+  const BandLayout& layout = bandLayout();
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    if (bin <= layout.last[b]) return static_cast<uint8_t>(b);
+  }
+  return bandCount - 1;
+}
+
+}  // namespace
+
+BinLevels salienceOf(const BinLevels& levels) {
+  BinLevels salience{};
+  for (std::size_t k = salienceReach; k + salienceReach < binCount; ++k) {
+    salience[k] = levels[k] - 0.5f * (levels[k - salienceReach] + levels[k + salienceReach]);
+  }
+  return salience;
+}
+
+FineTemplate makeFineTemplate(std::span<const int16_t> samples) {
+  FineTemplate t;
+  const std::vector<SpectralFrame> frames = spectraOf(samples);
+  // The same sound seen half a hop later: a line that is really there is there too.
+  const std::vector<SpectralFrame> halfHopLater =
+      spectraOf(samples.subspan(std::min<std::size_t>(samples.size(), frameHop / 2)));
+  const BinLevels floor = binFloor(frames);
+  float peak = silenceLevel;
+  for (const SpectralFrame& f : frames) peak = std::max(peak, *std::max_element(f.bins.begin(), f.bins.end()));
+  const int first = firstLineBin();
+  const int last = lastLineBin();
+  std::vector<BinLevels> salience;
+  for (const SpectralFrame& f : frames) salience.push_back(salienceOf(f.bins));
+  std::vector<BinLevels> laterSalience;
+  for (const SpectralFrame& f : halfHopLater) laterSalience.push_back(salienceOf(f.bins));
+  // Frame j half a hop later lies between frames j and j + 1: the line at frame j is seen there in frame j - 1
+  // or j, at its bin or one beside it, and counts no more than it stands out there.
+  const auto seenLater = [&](std::size_t j, std::size_t k) {
+    float best = 0.0f;
+    for (const std::size_t other : {j - 1, j}) {
+      if (other >= laterSalience.size()) continue;
+      const BinLevels& s = laterSalience[other];
+      best = std::max({best, s[k - 1], s[k], s[k + 1]});
+    }
+    return best;
+  };
+  // A line that lasts: salient in the frame before or after too, at its bin or one beside it. A chance peak of
+  // the room's noise, or a click, does not last.
+  const auto lasting = [&](std::size_t j, std::size_t k) {
+    for (const std::size_t other : {j - 1, j + 1}) {
+      if (other >= frames.size()) continue;
+      const BinLevels& s = salience[other];
+      if (std::max({s[k - 1], s[k], s[k + 1]}) >= lineSalience) return true;
+    }
+    return false;
+  };
+  for (std::size_t j = 0; j < frames.size(); ++j) {
+    const BinLevels& level = frames[j].bins;
+    for (int bin = first; bin <= last; ++bin) {
+      const auto k = static_cast<std::size_t>(bin);
+      const bool localPeak = level[k] >= level[k - 1] && level[k] > level[k + 1];
+      if (!localPeak || salience[j][k] < lineSalience || level[k] < floor[k] + lineAboveFloor ||
+          level[k] < peak - lineBelowPeak || !lasting(j, k)) {
+        continue;
+      }
+      FineCell cell;
+      cell.frame = static_cast<uint16_t>(j);
+      cell.band = bandOfBin(bin);
+      cell.level = level[k];
+      const float stable = std::min(salience[j][k], seenLater(j, k));
+      if (stable < lineSalience) continue;
+      cell.weight = std::min(stable - salienceFloor, salienceCap);
+      for (std::size_t s = 0; s < pitchScales; ++s) {
+        cell.bins[s] = static_cast<uint16_t>(std::clamp(static_cast<int>(std::lround(bin * scales[s])), 1, binCount - 2));
+      }
+      t.cells.push_back(cell);
+      t.energy += static_cast<double>(cell.weight) * cell.weight;
+    }
+  }
+  const auto count = static_cast<int>(frames.size());
+  for (int s = 0; s <= templateSegments; ++s) {
+    const int firstFrame = s * count / templateSegments;
+    t.segmentStarts[static_cast<std::size_t>(s)] = static_cast<std::size_t>(
+        std::lower_bound(t.cells.begin(), t.cells.end(), firstFrame,
+                         [](const FineCell& c, int frame) { return c.frame < frame; }) -
+        t.cells.begin());
+  }
+  return t;
+}
+
+FineHistory::FineHistory(int frames) : window_(std::max(1, frames)), ring_(static_cast<std::size_t>(window_ + 2)) {}
+
+void FineHistory::push(const BinLevels& levels) {
+  newest_ = (newest_ + 1) % ring_.size();
+  const BinLevels salience = salienceOf(levels);
+  BinLevels& best = ring_[newest_];
+  best.fill(0.0f);
+  for (std::size_t k = 1; k + 1 < binCount; ++k) {
+    best[k] = std::max({salience[k - 1], salience[k], salience[k + 1]}) - salienceFloor;
+  }
+}
+
+FineHistory::Score FineHistory::score(const FineTemplate& t, double gain, const BandLevels& binNoise) const {
+  if (t.energy <= 0.0) return {};
+  // The centre window's frame j lies at newest - window + j; one frame early or late, one less or more.
+  const std::size_t size = ring_.size();
+  const std::size_t oldest = (newest_ + 1) % size;  // newest - window - 1: frame 0 one frame early
+  std::array<std::array<std::array<float, 3>, templateSegments>, pitchScales> fit{};
+  double heard = 0.0;
+  for (std::size_t s = 0; s < templateSegments; ++s) {
+    for (std::size_t i = t.segmentStarts[s]; i < t.segmentStarts[s + 1]; ++i) {
+      const FineCell& c = t.cells[i];
+      const float rise = static_cast<float>(c.level + gain) - binNoise[c.band] - noiseFlicker - salienceFloor;
+      const float weight = std::min(c.weight, rise);
+      if (weight <= 0.0f) continue;
+      heard += static_cast<double>(weight) * weight;
+      for (std::size_t d = 0; d < 3; ++d) {
+        const BinLevels& held = ring_[(oldest + c.frame + d) % size];
+        for (std::size_t p = 0; p < pitchScales; ++p) {
+          fit[p][s][d] += weight * std::clamp(held[c.bins[p]], 0.0f, weight);
+        }
+      }
+    }
+  }
+  double best = 0.0;
+  for (std::size_t p = 0; p < pitchScales; ++p) {
+    double sum = 0.0;
+    for (std::size_t s = 0; s < templateSegments; ++s) sum += *std::max_element(fit[p][s].begin(), fit[p][s].end());
+    best = std::max(best, sum);
+  }
+  return {std::clamp(best / std::max(heard, minimumLinesHeard * t.energy), 0.0, 1.0), heard / t.energy};
+}
+
+}  // namespace detector

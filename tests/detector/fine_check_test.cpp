@@ -1,0 +1,105 @@
+#include "detector/fine_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace detector {
+namespace {
+
+constexpr double binHz = 6144.0 / 512;
+
+// A steady sine from `from` to `to` seconds in `seconds` of faint white noise (-80 dBFS), 16-bit.
+std::vector<int16_t> toneIn(double seconds, double frequency, double amplitude, double from, double to) {
+  std::mt19937 random(5);
+  std::normal_distribution<double> hiss(0.0, 1e-4);
+  std::vector<int16_t> s(static_cast<std::size_t>(seconds * 6144));
+  for (std::size_t n = 0; n < s.size(); ++n) {
+    const double t = static_cast<double>(n) / 6144;
+    const double tone = t >= from && t < to ? amplitude * std::sin(2 * std::numbers::pi * frequency * t) : 0.0;
+    s[n] = static_cast<int16_t>(std::lround(32767.0 * (tone + hiss(random))));
+  }
+  return s;
+}
+
+TEST(FineCheck, ReadsABinCentredToneInItsMainLobe) {
+  // Amplitude 0.5 (-6.02 dB) on bin 40: -1.76 dB less in its bin, -7.78 dB less beside it, nothing three away.
+  const std::vector<SpectralFrame> frames = spectraOf(toneIn(0.5, 40 * binHz, 0.5, 0.0, 1.0));
+  const BinLevels& bins = frames.back().bins;
+  EXPECT_NEAR(bins[40], -6.02 - 1.76, 0.05);
+  EXPECT_NEAR(bins[39], -6.02 - 7.78, 0.05);
+  EXPECT_NEAR(bins[41], -6.02 - 7.78, 0.05);
+  EXPECT_LT(bins[43], -60.0);
+  EXPECT_GT(salienceOf(bins)[40], 50.0f);
+}
+
+TEST(FineCheck, SalienceIsALevelOverTheMeanOfTheBinsThreeAway) {
+  BinLevels levels{};
+  levels.fill(-60.0f);
+  levels[50] = -20.0f;
+  levels[100] = -30.0f;
+  levels[106] = -40.0f;
+  const BinLevels s = salienceOf(levels);
+  EXPECT_FLOAT_EQ(s[50], 40.0f);
+  EXPECT_FLOAT_EQ(s[47], -20.0f);  // beside a peak, three bins away: below its surroundings
+  EXPECT_FLOAT_EQ(s[51], 0.0f);
+  EXPECT_FLOAT_EQ(s[103], -60.0f + 35.0f);  // between two peaks
+  EXPECT_FLOAT_EQ(s[100], -30.0f - 0.5f * (-60.0f - 60.0f));
+  EXPECT_FLOAT_EQ(s[0], 0.0f);  // no bins three below: no salience
+  EXPECT_FLOAT_EQ(s[binCount - 1], 0.0f);
+}
+
+TEST(FineCheck, APatternsLinesAreItsLastingPartials) {
+  // A tone of 1 s in 3 s: lines at its bin in the frames it plays, nowhere else.
+  const FineTemplate tone = makeFineTemplate(toneIn(3.0, 60 * binHz, 0.3, 0.5, 1.5));
+  ASSERT_GE(tone.cells.size(), 18u);
+  for (const FineCell& c : tone.cells) {
+    EXPECT_EQ(c.bins[pitchScales / 2], 60);
+    EXPECT_EQ(c.bins[0], std::lround(60 * 0.98));
+    EXPECT_EQ(c.bins[pitchScales - 1], std::lround(60 * 1.02));
+    EXPECT_GE(c.frame * 256 + 512, 0.5 * 6144);
+    EXPECT_LE(c.frame * 256, 1.5 * 6144);
+    EXPECT_GT(c.weight, 0.0f);
+    EXPECT_LE(c.weight, salienceCap);
+  }
+  EXPECT_EQ(tone.segmentStarts[0], 0u);
+  EXPECT_EQ(tone.segmentStarts[templateSegments], tone.cells.size());
+  // Noise has chance peaks, but none that lasts; a click lasts no frame.
+  EXPECT_TRUE(makeFineTemplate(toneIn(3.0, 0.0, 0.0, 0.0, 0.0)).cells.empty());
+  std::vector<int16_t> click(18432, 0);
+  click[9000] = 20000;
+  EXPECT_TRUE(makeFineTemplate(click).cells.empty());
+}
+
+// The fine score of `pattern` against `input`, whose frames are the window and one more either side.
+FineHistory::Score scoreOf(const FineTemplate& pattern, const std::vector<int16_t>& input, double gain) {
+  const std::vector<SpectralFrame> frames = spectraOf(input);
+  FineHistory history(static_cast<int>(frames.size()) - 2);
+  for (const SpectralFrame& f : frames) history.push(f.bins);
+  BandLevels noise{};
+  noise.fill(-110.0f);
+  return history.score(pattern, gain, noise);
+}
+
+TEST(FineCheck, HoldsTheLinesAtTheirPitchWithinTwoPercentAndWhereTheyRiseOutOfTheNoise) {
+  const FineTemplate pattern = makeFineTemplate(toneIn(3.0, 80 * binHz, 0.3, 0.5, 1.5));
+  // One hop more either side of the pattern's 3.0 s, the tone one hop later.
+  const auto played = [](double frequency, double amplitude) {
+    return toneIn(3.0 + 512.0 / 6144, frequency, amplitude, 0.5 + 256.0 / 6144, 1.5 + 256.0 / 6144);
+  };
+  EXPECT_GT(scoreOf(pattern, played(80 * binHz, 0.3), 0.0).fit, 0.95);
+  EXPECT_GT(scoreOf(pattern, played(80 * binHz * 1.02, 0.3), 0.0).fit, 0.9);
+  EXPECT_GT(scoreOf(pattern, played(80 * binHz * 0.98, 0.03), -20.0).fit, 0.9);
+  EXPECT_LT(scoreOf(pattern, played(80 * binHz * 1.06, 0.3), 0.0).fit, 0.1);
+  EXPECT_LT(scoreOf(pattern, toneIn(3.0 + 512.0 / 6144, 0.0, 0.0, 0.0, 0.0), 0.0).fit, 0.1);
+  EXPECT_DOUBLE_EQ(scoreOf(pattern, played(80 * binHz, 0.3), 0.0).heard, 1.0);
+  // Played so quietly that it cannot rise out of the noise, nothing of it is heard.
+  EXPECT_EQ(scoreOf(pattern, played(80 * binHz, 0.3), -200.0).heard, 0.0);
+  EXPECT_EQ(scoreOf(FineTemplate{}, played(80 * binHz, 0.3), 0.0).fit, 0.0);
+}
+
+}  // namespace
+}  // namespace detector
