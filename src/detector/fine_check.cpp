@@ -7,7 +7,7 @@ namespace detector {
 
 namespace {
 
-constexpr float lineAboveFloor = 10.0f;   // dB over the pattern's own floor in that bin
+constexpr float lineAboveFloor = 20.0f;   // dB over the pattern's own floor in that bin: no chance peak of noise
 constexpr float lineBelowPeak = 40.0f;    // dB under the pattern's loudest bin at most
 constexpr std::array<double, pitchScales> scales{0.98, 0.99, 1.0, 1.01, 1.02};
 constexpr double minimumLinesHeard = 0.25;
@@ -74,10 +74,11 @@ FineTemplate makeFineTemplate(std::span<const int16_t> samples) {
     }
     return best;
   };
-  // A line that lasts: salient in the frame before or after too, at its bin or one beside it. A chance peak of
-  // the room's noise, or a click, does not last.
+  // A line that lasts: salient two frames before or after too, in a window that shares no sample with this
+  // one, at its bin or one beside it. A chance peak of noise, which the overlapping frames beside it share, or
+  // a click, does not last.
   const auto lasting = [&](std::size_t j, std::size_t k) {
-    for (const std::size_t other : {j - 1, j + 1}) {
+    for (const std::size_t other : {j - 2, j + 2}) {
       if (other >= frames.size()) continue;
       const BinLevels& s = salience[other];
       if (std::max({s[k - 1], s[k], s[k + 1]}) >= lineSalience) return true;

@@ -1,19 +1,18 @@
 #pragma once
-// The closer look: where the bands say a pattern may be playing, its partials are looked for bin by bin.
-//
-// A chime's, a bell's or a beep's energy stands in a few lines of 12 Hz that hold still as long as a note
-// lasts; a voice's harmonics move with its pitch, noise has no lines, and another ding of about the same pitch
-// puts its lines some bins away. A bin's salience is how far its level stands above the mean of the bins three
-// either side (a steady partial's main lobe is narrower than that, so it stands out by 30 dB and more; noise's
-// chance peaks by a few dB). A pattern's lines are the cells (frame, bin) where its level is a local peak of a
-// salience over lineSalience, well above its own floor; each weighs its salience above salienceFloor, at most
-// salienceCap. The input holds a line when a bin at or beside it is salient: the fine score is
-// Σ w·min(c, w) / Σ w², w the pattern's weight and c the input's salience above salienceFloor, 0 .. 1.
-// Salience is a ratio of nearby levels, so loudness and a room's colour barely move it, and it is looked at
-// only at the pattern's own lines, so a voice's harmonics elsewhere do not spoil it, though a voice louder than
-// the line right beside it does. A player 2 % fast or slow moves the lines by 2 % in pitch and the notes by up
-// to a frame or two in time: the lines are looked for at pitchScales scales from 0.98 to 1.02, each of the
-// template's segments one frame early, on time or one frame late, and the best fit is the score.
+// The closer look: where the bands say a pattern may be playing, its partials are looked for bin by bin. A chime's,
+// a bell's or a beep's energy stands in a few lines of 12 Hz that hold still as long as a note lasts; a voice's
+// harmonics move with its pitch, noise has no lines, and another ding of about the same pitch puts its lines some
+// bins away. A bin's salience is how far its level stands above the mean of the bins three either side (a steady
+// partial's main lobe is narrower than that, so it stands out by 30 dB and more; noise's chance peaks by a few dB).
+// A pattern's lines are the cells (frame, bin) where its level is a local peak of a salience over lineSalience, well
+// above its own floor (makeFineTemplate); each weighs its salience above salienceFloor, at most salienceCap. The
+// input holds a line when a bin at or beside it is salient: the fine score is Σ w·min(c, w) / Σ w², w the pattern's
+// weight and c the input's salience above salienceFloor, 0 .. 1. Salience is a ratio of nearby levels, so loudness
+// and a room's colour barely move it, and it is looked at only at the pattern's own lines, so a voice's harmonics
+// elsewhere do not spoil it, though a voice louder than the line right beside it does. A player 2 % fast or slow
+// moves the lines by 2 % in pitch and the notes by up to a frame or two in time: the lines are looked for at
+// pitchScales scales from 0.98 to 1.02, each of the template's segments one frame early, on time or one frame late,
+// and the best fit is the score.
 
 #include <array>
 #include <cstdint>
@@ -52,9 +51,10 @@ struct FineTemplate {
   double energy = 0.0;  // Σ w²
 };
 
-// The lines of a pattern's samples (an empty template when it has none). A line must last (be salient in the
-// frame before or after too) and be there also when the frames are taken half a hop later, so a warble or a
-// chirp faster than the frames, whose lines come and go with where a frame falls, gives none.
+// The lines of a pattern's samples (an empty template when it has none). A line must stand 20 dB above its
+// bin's floor in the pattern (no chance peak of the room's noise does), last (be salient two frames before or
+// after too, in a window of its own) and be there also when the frames are taken half a hop later, so a chirp
+// faster than the frames, whose lines come and go with where a frame falls, gives none.
 FineTemplate makeFineTemplate(std::span<const int16_t> samples);
 
 // The input's salience over the last window of `frames` frames and the two around it, and the fine score of a

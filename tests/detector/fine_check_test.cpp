@@ -12,10 +12,11 @@ namespace {
 
 constexpr double binHz = 6144.0 / 512;
 
-// A steady sine from `from` to `to` seconds in `seconds` of faint white noise (-80 dBFS), 16-bit.
-std::vector<int16_t> toneIn(double seconds, double frequency, double amplitude, double from, double to) {
+// A steady sine from `from` to `to` seconds in `seconds` of white noise (-80 dBFS unless told), 16-bit.
+std::vector<int16_t> toneIn(double seconds, double frequency, double amplitude, double from, double to,
+                            double noise = 1e-4) {
   std::mt19937 random(5);
-  std::normal_distribution<double> hiss(0.0, 1e-4);
+  std::normal_distribution<double> hiss(0.0, noise);
   std::vector<int16_t> s(static_cast<std::size_t>(seconds * 6144));
   for (std::size_t n = 0; n < s.size(); ++n) {
     const double t = static_cast<double>(n) / 6144;
@@ -67,6 +68,11 @@ TEST(FineCheck, APatternsLinesAreItsLastingPartials) {
   }
   EXPECT_EQ(tone.segmentStarts[0], 0u);
   EXPECT_EQ(tone.segmentStarts[templateSegments], tone.cells.size());
+  // Over a room's noise 30 dB under the tone in its bin, the noise's chance peaks, some as salient as a line
+  // and lasting by chance, are no lines: they do not stand far enough above the bin's floor.
+  const FineTemplate noisy = makeFineTemplate(toneIn(3.0, 60 * binHz, 0.03, 0.5, 1.5, 0.01));
+  ASSERT_GE(noisy.cells.size(), 18u);
+  for (const FineCell& c : noisy.cells) EXPECT_EQ(c.bins[pitchScales / 2], 60);
   // Noise has chance peaks, but none that lasts; a click lasts no frame.
   EXPECT_TRUE(makeFineTemplate(toneIn(3.0, 0.0, 0.0, 0.0, 0.0)).cells.empty());
   std::vector<int16_t> click(18432, 0);

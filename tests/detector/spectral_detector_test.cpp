@@ -141,6 +141,14 @@ TEST(SpectralThreshold, DecoysSoundAtThePatternsOwnPitch) {
   EXPECT_FALSE(peaks.contains(84));
 }
 
+TEST(SpectralTemplate, TheLinesCountAsFarAsTheyHoldInThePatternItself) {
+  // A chime's partials hold wherever the frames fall: their full share. A burst of hiss has only chance peaks,
+  // few of which last into a window of their own: little or nothing to lean on.
+  EXPECT_DOUBLE_EQ(patternOf(1, chime()).spectralTemplate.fineShare, lineShare);
+  EXPECT_LT(patternOf(3, room(1.0, 0.2, 4)).spectralTemplate.fineShare, lineShare / 4);
+  EXPECT_EQ(patternOf(4, Sound(6144, 0.0)).spectralTemplate.fineShare, 0.0);
+}
+
 TEST(SpectralThreshold, APatternOfSilenceHearsNothing) {
   const SpectralPattern silent = enrolPattern(4, std::vector<int16_t>(18432, 0));
   EXPECT_TRUE(silent.spectralTemplate.cells.empty());
