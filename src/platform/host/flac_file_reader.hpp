@@ -1,8 +1,8 @@
 #pragma once
 // A FLAC file read with libFLAC's own decoder, each decoded frame mixed down to mono as it arrives: the same
 // floats libsndfile's reading and averaging would give (its samples scaled by 1 / 2^(bits - 1)), without its
-// interleaving and per-sample conversions in between. Takes 8-, 16- and 24-bit files, the widths libsndfile
-// reads; SoundFileReader leaves everything else to libsndfile.
+// interleaving and per-sample conversions in between. Takes samples of up to 24 bits, which a float holds
+// exactly; SoundFileReader leaves every other file to libsndfile.
 
 #include <FLAC/stream_decoder.h>
 
