@@ -28,10 +28,12 @@ void destroyPair(PlanPair& pair) {
   pair = PlanPair{};
 }
 
-// Both plans or neither: with FFTW_WISDOM_ONLY the planner gives none for a size it has no wisdom of.
+// Both plans or neither: with FFTW_WISDOM_ONLY the planner gives none for a size it has no wisdom of. The
+// string's bits are written afresh before every forward transform, so that it may overwrite them: without
+// that freedom the planner's forward transforms copy their input first.
 PlanPair planPair(uint32_t size, double* string, fftw_complex* spectrum, fftw_complex* product, double* counts,
                   unsigned flags) {
-  PlanPair pair{fftw_plan_dft_r2c_1d(static_cast<int>(size), string, spectrum, flags),
+  PlanPair pair{fftw_plan_dft_r2c_1d(static_cast<int>(size), string, spectrum, flags | FFTW_DESTROY_INPUT),
                 fftw_plan_dft_c2r_1d(static_cast<int>(size), product, counts, flags)};
   if (pair.forward == nullptr || pair.inverse == nullptr) destroyPair(pair);
   return pair;

@@ -4,7 +4,8 @@
 // program's connection killed (xdotool windowkill, as xkill does), the X server killed; and on a real Wayland
 // compositor (weston, itself a window on the Xvfb, in a runtime directory of the test's own) that is killed.
 // Each becomes the close request: status 0, the log's Finish row, the text screen on standard output, the
-// end-of-run figures, and one notice that says what happened.
+// end-of-run figures, and one notice that says what happened. A compositor that offers no seat, on which SDL's
+// Wayland driver cannot start, is no display.
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,32 @@ TEST_F(LosingTheDisplay, AWaylandCompositorKilledBecomesTheCloseRequestAndTheRun
                                                             {"WAYLAND_DISPLAY", "wl"},
                                                             {"SDL_VIDEODRIVER", "wayland"}});
   expectEndedInOrder(result, "the connection to the Wayland compositor was lost: ");
+  EXPECT_EQ(e2e::bareLines(result.err), std::vector<std::string>{}) << result.err;
+}
+
+TEST(WaylandWithoutASeat, IsNoDisplayAndTheRunGoesOnWithoutAWindow) {
+  if (!std::filesystem::exists(weston)) GTEST_SKIP() << "weston is not installed (scripts/setup.sh installs it)";
+  // Weston's headless backend has no keyboard or pointer, so it offers no seat: SDL's Wayland driver would
+  // crash on it as it starts.
+  e2e::ScratchDirectory scratch{"orvanne-seatless"};
+  const std::string script =
+      "mkdir -m 700 runtime; XDG_RUNTIME_DIR=$PWD/runtime weston --no-config --backend=headless-backend.so "
+      "--shell=kiosk-shell.so --socket=wl --idle-time=0 >weston.log 2>&1 & c=$!; trap 'kill -KILL $c 2>/dev/null' EXIT; "
+      "i=0; while [ ! -S runtime/wl ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+      "XDG_RUNTIME_DIR=$PWD/runtime \"$@\"";
+  e2e::ChildOptions options;
+  options.arguments = {"-c", script, "sh", ORVANNE_BINARY, "--clock=virtual", "--max-run=0.2"};
+  options.environment = {{"DISPLAY", ""},
+                         {"WAYLAND_DISPLAY", "wl"},
+                         {"SDL_VIDEODRIVER", "wayland"},
+                         {"LSAN_OPTIONS", std::string("suppressions=") + X11_LEAK_SUPPRESSIONS}};
+  options.workingDirectory = scratch.path();
+  const e2e::ChildRun result = e2e::runChild("/bin/sh", options);
+  ASSERT_TRUE(result.started) << result.err;
+  EXPECT_FALSE(result.timedOut) << result.err;
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_NE(result.err.find("orvanne: no display (the Wayland compositor offers no seat"), std::string::npos)
+      << result.err;
   EXPECT_EQ(e2e::bareLines(result.err), std::vector<std::string>{}) << result.err;
 }
 

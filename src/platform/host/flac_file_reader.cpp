@@ -11,8 +11,9 @@ namespace platform {
 
 namespace {
 
-// The stream is read through a buffer of this size: a few system calls a second of sound.
-constexpr std::size_t fileBufferBytes = std::size_t{1} << 18;
+// The stream is read through a buffer of this size: a few system calls a second of sound, and little memory
+// for each decoding thread.
+constexpr std::size_t fileBufferBytes = std::size_t{1} << 16;
 
 std::FILE* fileOf(void* self);
 
@@ -135,13 +136,21 @@ void FlacFileReader::metadata(const FLAC__StreamDecoder*, const FLAC__StreamMeta
 void FlacFileReader::failed(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* self) {
   auto& reader = *static_cast<FlacFileReader*>(self);
   // A seek probes the stream at byte positions between frames, where losing the sync is its way of working.
-  if (reader.seeking_ || !reader.failure_.empty()) return;
+  if (reader.seeking_ || !reader.failure_.empty() || reader.ended_) return;
+  // Losing the sync once the file has been read to its end is a frame cut off by the end: the stream ends
+  // there (and nothing the decoder might still find after it is taken), and a length announced beyond it
+  // is the decoder's to report.
+  if (status == FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC && std::feof(reader.file()) != 0) {
+    reader.ended_ = true;
+    return;
+  }
   reader.failure_ = damage(status);
 }
 
 FLAC__StreamDecoderWriteStatus FlacFileReader::written(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                                        const FLAC__int32* const buffer[], void* self) {
   auto& reader = *static_cast<FlacFileReader*>(self);
+  if (reader.ended_) return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
   if (frame->header.channels != reader.channels_) {
     reader.failure_ = "a FLAC frame has another number of channels than the stream";
     return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
@@ -181,10 +190,10 @@ void FlacFileReader::mix(const FLAC__Frame& frame, const FLAC__int32* const buff
 
 bool FlacFileReader::refill() {
   while (taken_ == pending_) {
-    if (!failure_.empty()) return false;
+    if (!failure_.empty() || ended_) return false;
     if (FLAC__stream_decoder_get_state(decoder_.get()) == FLAC__STREAM_DECODER_END_OF_STREAM) return false;
     if (!FLAC__stream_decoder_process_single(decoder_.get())) {
-      if (failure_.empty()) failure_ = "the FLAC stream cannot be read on";
+      if (failure_.empty() && !ended_) failure_ = "the FLAC stream cannot be read on";
       return false;
     }
   }
@@ -201,6 +210,7 @@ bool FlacFileReader::seek(uint64_t frame) {
   pending_ = 0;
   taken_ = 0;
   failure_.clear();
+  ended_ = false;
   seeking_ = true;
   const bool moved = FLAC__stream_decoder_seek_absolute(decoder_.get(), frame) != 0;
   seeking_ = false;

@@ -1,8 +1,8 @@
 #pragma once
 // A FLAC file read with libFLAC's own decoder, each decoded frame mixed down to mono as it arrives: the same
 // floats libsndfile's reading and averaging would give (its samples scaled by 1 / 2^(bits - 1)), without its
-// interleaving and per-sample conversions in between. Takes 8-, 16- and 24-bit files, the widths libsndfile
-// reads; SoundFileReader leaves everything else to libsndfile.
+// interleaving and per-sample conversions in between. Takes samples of up to 24 bits, which a float holds
+// exactly; SoundFileReader leaves every other file to libsndfile.
 
 #include <FLAC/stream_decoder.h>
 
@@ -76,6 +76,7 @@ class FlacFileReader {
   std::size_t taken_ = 0;       // of which already given
   uint64_t position_ = 0;       // the frame readMono gives next
   bool seeking_ = false;
+  bool ended_ = false;          // a frame was cut off by the end of the file: nothing more is taken
   std::string failure_;
 };
 

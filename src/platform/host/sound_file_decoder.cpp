@@ -147,8 +147,8 @@ class SoundFileDecoder::Worker {
       if (decoded.failed) {
         decoded.error = decodeError(f, decoded.error.empty() ? reader_.failure() : decoded.error);
       } else if (decoded.last && decoded.reached < static_cast<uint64_t>(file(f).announcedFrames)) {
-        // After a seek the FLAC decoder passes over damage as if the file ended there; reading from the
-        // start would have stopped at it with an error. Either way the file holds less than it says.
+        // A file cut short ends early; so may one whose damage a seek passed over. Either way the file
+        // holds less than it says.
         decoded.failed = true;
         decoded.error = endsEarly(f, decoded.reached);
       }

@@ -32,8 +32,13 @@ class Clock {
   ClockMode mode() const { return mode_; }
   Nanoseconds now() const { return now_; }
 
-  // Real time since the clock was made, in both modes (the precise timer measures computing time with it).
+  // Real time since the clock was made, or since startHostTime, in both modes (the precise timer measures
+  // computing time with it).
   Nanoseconds hostElapsed() const;
+  // Real time counts from now. The host calls it once, as the program starts: what the host did before (the
+  // audio system, the window, which may take seconds on a crowded machine) is no machine time, so the card
+  // does not start by reading seconds of input that no device could have delivered yet.
+  void startHostTime() { hostOrigin_ = hostMonotonic_(); }
 
   // Schedules an action at an absolute machine time (a time already past means "as soon as possible").
   // Events due at the same time run in the order they were scheduled.

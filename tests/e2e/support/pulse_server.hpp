@@ -42,6 +42,7 @@ class PulseServer {
   // Stops it (SIGTERM, SIGKILL after 5 s) and waits for it to be gone; nothing when it is not running.
   void stop();
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   const std::string& error() const { return error_; }
 
   // What a client needs to reach this server and no other, SDL_AUDIODRIVER=pulseaudio included.

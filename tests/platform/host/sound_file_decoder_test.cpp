@@ -125,8 +125,28 @@ TEST_F(SoundFileDecoderTest, WhatIsDecodedAheadIsBoundedByMemory) {
 }
 
 // A FLAC file overwritten in its middle: the sound before the damage arrives, then the reason, on one thread
-// or several. (Without a length in its header libsndfile takes the damage for the end of the stream.)
+// or several. A file cut off in a frame is not damage but short of its announced length, and says so.
 TEST_F(SoundFileDecoderTest, DamageOnTheWayEndsTheFileWithTheReason) {
+  {
+    const std::string path = directory.file("cut.flac");
+    ASSERT_EQ(writeSoundFile(path, SoundFileType::flacPcm16, 44100, 2, stereoSound(44100, 6.0)), "");
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) * 2 / 3);
+    for (const unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE(path + " on " + std::to_string(threads) + " threads");
+      DecoderSettings settings;
+      settings.threads = threads;
+      settings.pieceSeconds = 0.5;
+      SoundFileDecoder decoder({path}, settings);
+      std::vector<int16_t> piece;
+      std::string error;
+      size_t samples = 0;
+      Delivery delivery = Delivery::samples;
+      while ((delivery = decoder.next(0, piece, error)) == Delivery::samples) samples += piece.size();
+      EXPECT_EQ(delivery, Delivery::failed);
+      EXPECT_GE(samples, 3u * cardSampleRate);
+      EXPECT_NE(error.find("short of the 6 s its header announces"), std::string::npos) << error;
+    }
+  }
   {
     const std::string path = directory.file("broken.flac");
     ASSERT_EQ(writeSoundFile(path, SoundFileType::flacPcm16, 44100, 2, stereoSound(44100, 6.0)), "");

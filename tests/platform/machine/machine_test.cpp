@@ -102,6 +102,22 @@ TEST(Machine, ABacklogReachesTheHandlerOneEventAtATime) {
   EXPECT_EQ(machine.now(), 10'000);
 }
 
+TEST(Machine, OnTheRealClockTheHostsStartUpIsNoMachineTime) {
+  // The PC is built, then the host takes 3 s to open its window; the program starts after that, at machine
+  // time 0, and a poll 20 ms later is 20 ms into the run, with only the events due by then run.
+  Nanoseconds hostTime = 1'000'000;
+  Machine machine(ClockMode::real, [&] { return hostTime; });
+  int ticks = 0;
+  for (int k = 1; k <= 200; ++k) machine.clock().scheduleAt(k * 10'000'000, [&] { ++ticks; });
+  hostTime += 3 * nanosecondsPerSecond;
+  machine.clock().startHostTime();
+  EXPECT_EQ(machine.clock().hostElapsed(), 0);
+  hostTime += 20'000'000;
+  machine.poll();
+  EXPECT_EQ(machine.now(), 20'000'000);
+  EXPECT_EQ(ticks, 2);
+}
+
 TEST(Machine, TerminateEndsThroughTheInstalledHandler) {
   Machine machine(ClockMode::virtualTime);
   machine.setTerminateHandler([](uint8_t code) { throw std::runtime_error("ended " + std::to_string(code)); });

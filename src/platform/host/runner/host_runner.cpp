@@ -281,6 +281,7 @@ int runHost(int argc, char** argv, ProgramEntry entry) {
     });
   }
 
+  machine.clock().startHostTime();
   entry(pc, arguments.commandTail);
   machine.terminate(0);
 }

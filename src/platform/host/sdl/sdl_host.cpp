@@ -13,6 +13,7 @@
 #include "platform/host/sdl/sdl_window.hpp"
 #include "platform/host/sdl/wayland_display_watch.hpp"
 #include "platform/host/sdl/wayland_messages.hpp"
+#include "platform/host/sdl/wayland_seat.hpp"
 #include "platform/host/sdl/x11_display_watch.hpp"
 
 namespace platform {
@@ -36,25 +37,37 @@ bool isSet(const char* variable) {
 // another (Wayland's client library says so on standard error).
 bool noDisplayServer() { return !isSet("SDL_VIDEODRIVER") && !isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY"); }
 
-// SDL tries its drivers in turn until one finds its display; Wayland's is left out where the client library
-// has no way to a compositor, so its complaint about that never comes (SDL_VIDEODRIVER, when set, decides).
-void leaveOutUnreachableWayland() {
-  if (isSet("SDL_VIDEODRIVER") ||
-      waylandReachable(std::getenv("WAYLAND_SOCKET"), std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"))) {
-    return;
+bool driverAskedFor(const char* driver) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && driver != nullptr && std::strstr(asked, driver) != nullptr;
+}
+
+// SDL tries its drivers in turn until one finds its display. Wayland's is left out where the client library
+// has no way to a compositor, so its complaint about that never comes, and where the compositor offers no seat
+// (wayland_seat.hpp). SDL_VIDEODRIVER, when set, decides, except that a seatless compositor is never tried.
+// False, with the notice, when no driver is left to try.
+bool chooseVideoDrivers(std::string& notice) {
+  const bool asked = isSet("SDL_VIDEODRIVER");
+  if (asked && !driverAskedFor("wayland")) return true;
+  if (!waylandReachable(std::getenv("WAYLAND_SOCKET"), std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"))) {
+    if (!asked) SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDriversButWayland(nullptr).c_str());
+    return true;
   }
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, videoDriversButWayland().c_str());
+  if (waylandCompositorHasSeatOrIsAbsent()) return true;
+  const std::string others = videoDriversButWayland(std::getenv("SDL_VIDEODRIVER"));
+  if (others.empty()) {
+    notice = "no display (the Wayland compositor offers no seat, which SDL needs): running without a window";
+    return false;
+  }
+  // Over SDL_VIDEODRIVER too, which SDL would otherwise prefer to a hint.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, others.c_str(), SDL_HINT_OVERRIDE);
+  return true;
 }
 
 // The display under the window gone, as the watches of X11 and Wayland see it.
 std::optional<std::string> displayTrouble() {
   if (std::optional<std::string> trouble = x11DisplayTrouble()) return trouble;
   return waylandDisplayTrouble();
-}
-
-bool driverAskedFor(const char* driver) {
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  return asked != nullptr && driver != nullptr && std::strstr(asked, driver) != nullptr;
 }
 
 // A picture pixel as a pixel of the 640x480 screen the mouse driver counts in (the text screen's picture
@@ -81,7 +94,7 @@ std::unique_ptr<SdlHost> SdlHost::open(std::optional<uint32_t> scale, std::strin
     notice = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set): running without a window";
     return nullptr;
   }
-  leaveOutUnreachableWayland();
+  if (!chooseVideoDrivers(notice)) return nullptr;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     notice = std::string("no display (") + SDL_GetError() + "): running without a window";
     return nullptr;

@@ -5,7 +5,9 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "platform/host/audio_devices/program_notices.hpp"
 
@@ -33,11 +35,23 @@ bool waylandReachable(const char* socket, const char* display, const char* runti
   return socket != nullptr || absolute(display) || absolute(runtimeDirectory);
 }
 
-std::string videoDriversButWayland() {
+std::string videoDriversButWayland(const char* asked) {
+  std::vector<std::string> drivers;
+  if (asked != nullptr && *asked != '\0') {
+    std::string_view rest = asked;
+    while (!rest.empty()) {
+      const size_t comma = std::min(rest.find(','), rest.size());
+      drivers.emplace_back(rest.substr(0, comma));
+      rest.remove_prefix(std::min(comma + 1, rest.size()));
+    }
+  } else {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+      if (const char* driver = SDL_GetVideoDriver(i)) drivers.emplace_back(driver);
+    }
+  }
   std::string list;
-  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-    const char* driver = SDL_GetVideoDriver(i);
-    if (driver == nullptr || std::strcmp(driver, "wayland") == 0) continue;
+  for (const std::string& driver : drivers) {
+    if (driver.empty() || SDL_strcasecmp(driver.c_str(), "wayland") == 0) continue;
     if (!list.empty()) list += ',';
     list += driver;
   }

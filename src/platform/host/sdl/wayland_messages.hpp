@@ -16,7 +16,8 @@ void routeWaylandMessages();
 // for the socket's name. The arguments are those variables' values, null when unset.
 bool waylandReachable(const char* socket, const char* display, const char* runtimeDirectory);
 
-// SDL's video drivers in its own order, Wayland's left out, as the list SDL_VIDEODRIVER takes ("x11,KMSDRM,...").
-std::string videoDriversButWayland();
+// The drivers of `asked` (a list as SDL_VIDEODRIVER takes it, "x11,KMSDRM,..."), or with none asked all of
+// SDL's in its own order, Wayland's left out; empty when none is left.
+std::string videoDriversButWayland(const char* asked);
 
 }  // namespace platform
