@@ -10,7 +10,7 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$orvanne_root} CCACHE_NOHASHDIR=${CCACHE
 orvanne_packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libx11-dev libsndfile1-dev libflac-dev libsoxr-dev libpng-dev libfftw3-dev
+  libsdl2-dev libx11-dev libwayland-dev libsndfile1-dev libflac-dev libsoxr-dev libpng-dev libfftw3-dev
   clang libclang-rt-14-dev
   scdoc dpkg-dev file man-db desktop-file-utils bash-completion
   libmosquitto-dev libsystemd-dev libtomlplusplus-dev libcli11-dev nlohmann-json3-dev
