@@ -24,7 +24,7 @@ struct DecoyWriter {
 
   // A burst of the given length and `after` seconds of quiet; `tone(n)` gives its n-th sample before the envelope.
   template <typename Tone>
-  void burst(double seconds, double decay, Tone tone, double after = 1.5) {
+  void burst(double seconds, double decay, Tone&& tone, double after = 1.5) {
     const auto count = static_cast<std::size_t>(seconds * sampleRateHz);
     const double ramp = 0.01 * sampleRateHz;
     for (std::size_t n = 0; n < count; ++n) {
@@ -37,6 +37,41 @@ struct DecoyWriter {
   }
 
   static constexpr double sampleRateHz = 6144.0;
+};
+
+// Noise of a pattern's colour: a sine at every band's centre, as loud as the pattern's band, random phases.
+// Each sine is a phasor turned by its frequency's step a sample, far cheaper than a sine a sample and band.
+class ColouredNoise {
+ public:
+  explicit ColouredNoise(const SpectralTemplate& t) : amplitudes_(bandCount), turns_(bandCount) {
+    const double step = 2.0 * std::numbers::pi / DecoyWriter::sampleRateHz;
+    for (std::size_t b = 0; b < bandCount; ++b) {
+      total_ += amplitudes_[b] = t.bandWeight[b];
+      turns_[b] = std::polar(1.0, step * bandCentre(static_cast<int>(b)));
+    }
+  }
+
+  // A tone for DecoyWriter::burst, from phases drawn anew; its sines go on where the last burst left them, so it
+  // is to be called for n = 0, 1, 2, ... in turn.
+  auto withRandomPhases(std::mt19937& random) const {
+    std::uniform_real_distribution<double> phase(0.0, 2.0 * std::numbers::pi);
+    std::vector<std::complex<double>> phasors(bandCount);
+    for (std::complex<double>& p : phasors) p = std::polar(1.0, phase(random));
+    return [this, phasors = std::move(phasors)](std::size_t) mutable {
+      double sum = 0.0;
+      for (std::size_t b = 0; b < bandCount; ++b) {
+        if (amplitudes_[b] <= 0.0) continue;
+        sum += amplitudes_[b] / total_ * phasors[b].imag();
+        phasors[b] *= turns_[b];
+      }
+      return sum;
+    };
+  }
+
+ private:
+  std::vector<double> amplitudes_;
+  std::vector<std::complex<double>> turns_;
+  double total_ = 0.0;
 };
 
 std::vector<int> strongestBands(const SpectralTemplate& t) {
@@ -80,46 +115,11 @@ std::vector<int16_t> decoysOf(const SpectralTemplate& t) {
     return 0.5 * (std::sin(step * pitches[0] * static_cast<double>(n)) + std::sin(step * pitches[1] * static_cast<double>(n)));
   };
   for (const double seconds : {0.4, 1.0, 2.5}) writer.burst(seconds, 0.0, pair);
-  // Noise of the pattern's colour: a sine at every band's centre, as loud as the pattern's band, random phases.
-  // Each sine is a phasor turned by its frequency's step a sample, far cheaper than a sine a sample and band.
-  std::vector<double> amplitudes(bandCount);
-  std::vector<std::complex<double>> turns(bandCount);
-  double total = 0.0;
-  for (std::size_t b = 0; b < bandCount; ++b) {
-    total += amplitudes[b] = t.bandWeight[b];
-    turns[b] = std::polar(1.0, step * bandCentre(static_cast<int>(b)));
-  }
-  std::uniform_real_distribution<double> phase(0.0, 2.0 * std::numbers::pi);
-  for (const double seconds : {0.5, 1.5, 3.0}) {
-    std::vector<std::complex<double>> phasors(bandCount);
-    for (std::complex<double>& p : phasors) p = std::polar(1.0, phase(writer.random));
-    // Called for n = 0, 1, 2, ... in turn.
-    const auto colouredNoise = [&](std::size_t) {
-      double sum = 0.0;
-      for (std::size_t b = 0; b < bandCount; ++b) {
-        if (amplitudes[b] <= 0.0) continue;
-        sum += amplitudes[b] / total * phasors[b].imag();
-        phasors[b] *= turns[b];
-      }
-      return sum;
-    };
-    writer.burst(seconds, 0.0, colouredNoise);
-  }
+  const ColouredNoise colour(t);
+  for (const double seconds : {0.5, 1.5, 3.0}) writer.burst(seconds, 0.0, colour.withRandomPhases(writer.random));
   // Knocks of its colour: four short struck bursts, a third of a second apart.
-  {
-    std::vector<std::complex<double>> phasors(bandCount);
-    for (std::complex<double>& p : phasors) p = std::polar(1.0, phase(writer.random));
-    const auto colouredNoise = [&](std::size_t) {
-      double sum = 0.0;
-      for (std::size_t b = 0; b < bandCount; ++b) {
-        if (amplitudes[b] <= 0.0) continue;
-        sum += amplitudes[b] / total * phasors[b].imag();
-        phasors[b] *= turns[b];
-      }
-      return sum;
-    };
-    for (int k = 0; k < 4; ++k) writer.burst(0.1, 0.03, colouredNoise, k < 3 ? 0.23 : 1.5);
-  }
+  auto knocks = colour.withRandomPhases(writer.random);
+  for (int k = 0; k < 4; ++k) writer.burst(0.1, 0.03, knocks, k < 3 ? 0.23 : 1.5);
   std::vector<int16_t> out(writer.samples.size());
   // The room's hiss: uniform noise of quietAmplitude RMS, as good a room as a normal one and cheaper to make.
   std::uniform_real_distribution<double> room(-std::sqrt(3.0) * quietAmplitude, std::sqrt(3.0) * quietAmplitude);

@@ -39,6 +39,7 @@ struct Decoded {
   std::vector<int16_t> samples;
   size_t pieces = 0;
   std::string error;
+  Delivery last = Delivery::failed;  // how the file ended
 };
 
 Decoded decode(const std::string& path, unsigned threads, double pieceSeconds) {
@@ -50,7 +51,7 @@ Decoded decode(const std::string& path, unsigned threads, double pieceSeconds) {
   SoundFileFacts facts;
   if (!decoder.open(0, facts, decoded.error)) return decoded;
   std::vector<int16_t> piece;
-  while (decoder.next(0, piece, decoded.error) == Delivery::samples) {
+  while ((decoded.last = decoder.next(0, piece, decoded.error)) == Delivery::samples) {
     decoded.samples.insert(decoded.samples.end(), piece.begin(), piece.end());
     ++decoded.pieces;
   }
@@ -127,52 +128,30 @@ TEST_F(SoundFileDecoderTest, WhatIsDecodedAheadIsBoundedByMemory) {
 // A FLAC file overwritten in its middle: the sound before the damage arrives, then the reason, on one thread
 // or several. A file cut off in a frame is not damage but short of its announced length, and says so.
 TEST_F(SoundFileDecoderTest, DamageOnTheWayEndsTheFileWithTheReason) {
+  const std::string cut = directory.file("cut.flac");
+  ASSERT_EQ(writeSoundFile(cut, SoundFileType::flacPcm16, 44100, 2, stereoSound(44100, 6.0)), "");
+  std::filesystem::resize_file(cut, std::filesystem::file_size(cut) * 2 / 3);
+  const std::string broken = directory.file("broken.flac");
+  ASSERT_EQ(writeSoundFile(broken, SoundFileType::flacPcm16, 44100, 2, stereoSound(44100, 6.0)), "");
   {
-    const std::string path = directory.file("cut.flac");
-    ASSERT_EQ(writeSoundFile(path, SoundFileType::flacPcm16, 44100, 2, stereoSound(44100, 6.0)), "");
-    std::filesystem::resize_file(path, std::filesystem::file_size(path) * 2 / 3);
-    for (const unsigned threads : {1u, 4u}) {
-      SCOPED_TRACE(path + " on " + std::to_string(threads) + " threads");
-      DecoderSettings settings;
-      settings.threads = threads;
-      settings.pieceSeconds = 0.5;
-      SoundFileDecoder decoder({path}, settings);
-      std::vector<int16_t> piece;
-      std::string error;
-      size_t samples = 0;
-      Delivery delivery = Delivery::samples;
-      while ((delivery = decoder.next(0, piece, error)) == Delivery::samples) samples += piece.size();
-      EXPECT_EQ(delivery, Delivery::failed);
-      EXPECT_GE(samples, 3u * cardSampleRate);
-      EXPECT_NE(error.find("short of the 6 s its header announces"), std::string::npos) << error;
-    }
+    const auto size = std::filesystem::file_size(broken);
+    std::fstream file(broken, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(size / 2));
+    const std::string junk(static_cast<size_t>(size / 4), '\x55');
+    file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
   }
-  {
-    const std::string path = directory.file("broken.flac");
-    ASSERT_EQ(writeSoundFile(path, SoundFileType::flacPcm16, 44100, 2, stereoSound(44100, 6.0)), "");
-    const auto size = std::filesystem::file_size(path);
-    {
-      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-      file.seekp(static_cast<std::streamoff>(size / 2));
-      const std::string junk(static_cast<size_t>(size / 4), '\x55');
-      file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
-    }
-    for (const unsigned threads : {1u, 4u}) {
-      SCOPED_TRACE(path + " on " + std::to_string(threads) + " threads");
-      DecoderSettings settings;
-      settings.threads = threads;
-      settings.pieceSeconds = 0.5;
-      SoundFileDecoder decoder({path}, settings);
-      std::vector<int16_t> piece;
-      std::string error;
-      size_t samples = 0;
-      Delivery delivery = Delivery::samples;
-      while ((delivery = decoder.next(0, piece, error)) == Delivery::samples) samples += piece.size();
-      EXPECT_EQ(delivery, Delivery::failed);
-      EXPECT_GE(samples, cardSampleRate) << "the good part before the damage";
-      EXPECT_LT(samples, 6u * cardSampleRate);
-      EXPECT_EQ(error.rfind("cannot decode the sound file " + path + ": ", 0), 0u) << error;
-    }
+  for (const unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE("on " + std::to_string(threads) + " threads");
+    const Decoded fromCut = decode(cut, threads, 0.5);
+    EXPECT_EQ(fromCut.last, Delivery::failed);
+    EXPECT_GE(fromCut.samples.size(), 3u * cardSampleRate);
+    EXPECT_NE(fromCut.error.find("short of the 6 s its header announces"), std::string::npos) << fromCut.error;
+
+    const Decoded fromBroken = decode(broken, threads, 0.5);
+    EXPECT_EQ(fromBroken.last, Delivery::failed);
+    EXPECT_GE(fromBroken.samples.size(), cardSampleRate) << "the good part before the damage";
+    EXPECT_LT(fromBroken.samples.size(), 6u * cardSampleRate);
+    EXPECT_EQ(fromBroken.error.rfind("cannot decode the sound file " + broken + ": ", 0), 0u) << fromBroken.error;
   }
 }
 
