@@ -21,7 +21,7 @@
 #include "scan/conditioned_input.hpp"
 #include "scan/fft_figures.hpp"
 #include "scan/level_engine.hpp"
-#include "bench_noise.hpp"
+#include "scan/scan_noise.hpp"
 
 namespace {
 
@@ -29,7 +29,7 @@ using scan::CorrelationMethod;
 
 constexpr uint32_t hourBlocks = 3600 * 24;
 
-using bench::noise;
+using scan::testing::noise;
 
 const scan::ConditionedInput& hourOfSound() {
   static const scan::ConditionedInput input = scan::conditionInput(noise(std::size_t{hourBlocks} * 256, 1, 8000));

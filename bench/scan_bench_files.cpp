@@ -33,7 +33,7 @@
 #include "storage/clock_stamps.hpp"
 #include "storage/file_names.hpp"
 #include "storage/wav_files.hpp"
-#include "bench_noise.hpp"
+#include "scan/scan_noise.hpp"
 
 extern char** environ;
 
@@ -81,7 +81,7 @@ Finished runProgram(const fs::path& directory, const std::vector<std::string>& c
   return finished;
 }
 
-using bench::noise;
+using scan::testing::noise;
 
 // The scratch directory: 12 noise patterns written by the program's own writer, and the inputs, each made
 // when an entry first needs it.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "detector/noise_floor.hpp"
+
 namespace detector {
 
 namespace {
@@ -14,21 +16,6 @@ constexpr double minimumLinesHeard = 0.25;
 
 int firstLineBin() { return std::max(salienceReach + 1, bandLayout().first[0]); }
 int lastLineBin() { return std::min(binCount - salienceReach - 2, bandLayout().last[bandCount - 1]); }
-
-// Per bin, the 20th percentile of its levels over the frames.
-BinLevels binFloor(const std::vector<SpectralFrame>& frames) {
-  BinLevels floor{};
-  floor.fill(silenceLevel);
-  if (frames.empty()) return floor;
-  std::vector<float> column(frames.size());
-  for (std::size_t k = 0; k < binCount; ++k) {
-    for (std::size_t j = 0; j < frames.size(); ++j) column[j] = frames[j].bins[k];
-    const auto at = column.begin() + static_cast<std::ptrdiff_t>(column.size() / 5);
-    std::nth_element(column.begin(), at, column.end());
-    floor[k] = *at;
-  }
-  return floor;
-}
 
 uint8_t bandOfBin(int bin) {
   const BandLayout& layout = bandLayout();
@@ -54,7 +41,9 @@ FineTemplate makeFineTemplate(std::span<const int16_t> samples) {
   // The same sound seen half a hop later: a line that is really there is there too.
   const std::vector<SpectralFrame> halfHopLater =
       spectraOf(samples.subspan(std::min<std::size_t>(samples.size(), frameHop / 2)));
-  const BinLevels floor = binFloor(frames);
+  // Per bin, a level the pattern's sound rarely goes under.
+  const BinLevels floor =
+      quietLevels<binCount>(frames, [](const SpectralFrame& f) -> const BinLevels& { return f.bins; });
   float peak = silenceLevel;
   for (const SpectralFrame& f : frames) peak = std::max(peak, *std::max_element(f.bins.begin(), f.bins.end()));
   const int first = firstLineBin();
@@ -94,12 +83,12 @@ FineTemplate makeFineTemplate(std::span<const int16_t> samples) {
           level[k] < peak - lineBelowPeak || !lasting(j, k)) {
         continue;
       }
+      const float stable = std::min(salience[j][k], seenLater(j, k));
+      if (stable < lineSalience) continue;
       FineCell cell;
       cell.frame = static_cast<uint16_t>(j);
       cell.band = bandOfBin(bin);
       cell.level = level[k];
-      const float stable = std::min(salience[j][k], seenLater(j, k));
-      if (stable < lineSalience) continue;
       cell.weight = std::min(stable - salienceFloor, salienceCap);
       for (std::size_t s = 0; s < pitchScales; ++s) {
         cell.bins[s] = static_cast<uint16_t>(std::clamp(static_cast<int>(std::lround(bin * scales[s])), 1, binCount - 2));

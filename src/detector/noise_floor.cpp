@@ -60,16 +60,9 @@ const BandLevels& NoiseFloor::update(const BandLevels& levels) {
 }
 
 BandLevels patternFloor(const std::vector<BandLevels>& frames) {
-  BandLevels percentile{};
-  percentile.fill(silenceLevel);
+  const BandLevels percentile =
+      quietLevels<bandCount>(frames, [](const BandLevels& f) -> const BandLevels& { return f; });
   if (frames.empty()) return percentile;
-  std::vector<float> column(frames.size());
-  for (std::size_t b = 0; b < bandCount; ++b) {
-    for (std::size_t t = 0; t < frames.size(); ++t) column[t] = frames[t][b];
-    const auto at = column.begin() + static_cast<std::ptrdiff_t>(column.size() / 5);
-    std::nth_element(column.begin(), at, column.end());
-    percentile[b] = *at;
-  }
   BandLevels floor{};
   for (int b = 0; b < bandCount; ++b) {
     std::vector<float> around;

@@ -4,7 +4,10 @@
 // input (running) are seen this way, so a quieter or louder playing of a sound, or another room's colour,
 // changes the features far less than it changes the levels.
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <vector>
 
 #include "detector/spectral_front_end.hpp"
 
@@ -33,6 +36,23 @@ class NoiseFloor {
   BandLevels floor_{};
   bool started_ = false;
 };
+
+// Per column of the frames' levels (a band, a bin), the 20th percentile over the frames: a level the sound of a
+// pattern rarely goes under. silenceLevel where there are no frames; `levelsOf(frame)` gives a frame's levels.
+template <std::size_t columns, typename Frame, typename LevelsOf>
+std::array<float, columns> quietLevels(const std::vector<Frame>& frames, LevelsOf levelsOf) {
+  std::array<float, columns> percentile{};
+  percentile.fill(silenceLevel);
+  if (frames.empty()) return percentile;
+  std::vector<float> column(frames.size());
+  for (std::size_t k = 0; k < columns; ++k) {
+    for (std::size_t j = 0; j < frames.size(); ++j) column[j] = levelsOf(frames[j])[k];
+    const auto at = column.begin() + static_cast<std::ptrdiff_t>(column.size() / 5);
+    std::nth_element(column.begin(), at, column.end());
+    percentile[k] = *at;
+  }
+  return percentile;
+}
 
 // A pattern's floor, from its own frames: per band the 20th percentile of its levels, but never above the
 // median of those percentiles over the neighbouring bands, so a tone that lasts the whole 3 s does not count

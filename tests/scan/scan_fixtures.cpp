@@ -62,18 +62,6 @@ ScratchDirectory::~ScratchDirectory() {
   fs::remove_all(path_, ignored);
 }
 
-Samples noise(std::size_t count, uint32_t seed, int amplitude) {
-  Samples samples(count);
-  uint32_t state = seed * 2654435761u + 1;
-  for (int16_t& s : samples) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    s = static_cast<int16_t>(static_cast<int>(state % static_cast<uint32_t>(2 * amplitude + 1)) - amplitude);
-  }
-  return samples;
-}
-
 PatternSamples noiseBurst(uint32_t seed) {
   const Samples samples = noise(matching::patternSamples, seed, 6000);
   PatternSamples burst{};

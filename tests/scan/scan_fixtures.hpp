@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "matching/pattern_preparation.hpp"
+#include "scan/scan_noise.hpp"
 
 namespace scan::testing {
 
@@ -31,9 +32,6 @@ class ScratchDirectory {
 
 using Samples = std::vector<int16_t>;
 using PatternSamples = std::array<int16_t, matching::patternSamples>;
-
-// White noise, uniform in -amplitude..amplitude, the same for the same seed.
-Samples noise(std::size_t count, uint32_t seed, int amplitude);
 
 // 18432 samples of noise: a pattern that the acceptance window takes.
 PatternSamples noiseBurst(uint32_t seed);
