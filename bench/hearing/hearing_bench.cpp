@@ -5,8 +5,8 @@
 //                 [--false-alarm-hours=1] [--sensitivity=5] [--verbose] [--scores] [--keep-patterns=DIR]
 //
 // --held-out and --validation take those sets of sounds instead of the tuning set (hearing_sounds.hpp);
-// --bands-only hears with the spectral detector's bands alone, its lines given no share and each threshold
-// derived again without them, to show what the lines add.
+// --bands-only hears with the spectral detector's bands alone, its lines given no share (nor any say over a
+// pattern whose own beeps reach it) and each threshold derived again without them, to show what the lines add.
 // --verbose names the patterns of the missed occurrences, of the wrong events (and whose sound each was heard on)
 // and of the false alarms; --scores prints instead each
 // pattern's spectral scores (lowest and median peak per condition, the highest on the false-alarm set and on
@@ -99,6 +99,7 @@ detector::SpectralPattern spectralPattern(uint8_t number, const std::vector<int1
   detector::SpectralPattern p = detector::enrolPattern(number, samples);
   if (bandsOnly) {
     p.spectralTemplate.fineShare = 0.0;
+    p.spectralTemplate.foreignLinesVeto = false;
     p.derived = detector::deriveThreshold(p.spectralTemplate);
   }
   return p;

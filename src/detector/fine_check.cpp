@@ -95,6 +95,11 @@ FineTemplate makeFineTemplate(std::span<const int16_t> samples) {
       }
       t.cells.push_back(cell);
       t.energy += static_cast<double>(cell.weight) * cell.weight;
+      for (const uint16_t b : cell.bins) {
+        for (int n = std::max(0, b - foreignReach); n <= std::min(binCount - 1, b + foreignReach); ++n) {
+          t.ownBins.set(static_cast<std::size_t>(n));
+        }
+      }
     }
   }
   const auto count = static_cast<int>(frames.size());
@@ -108,10 +113,12 @@ FineTemplate makeFineTemplate(std::span<const int16_t> samples) {
   return t;
 }
 
-FineHistory::FineHistory(int frames) : window_(std::max(1, frames)), ring_(static_cast<std::size_t>(window_ + 2)) {}
+FineHistory::FineHistory(int frames)
+    : window_(std::max(1, frames)), ring_(static_cast<std::size_t>(window_ + 2)), levels_(ring_.size()) {}
 
 void FineHistory::push(const BinLevels& levels) {
   newest_ = (newest_ + 1) % ring_.size();
+  levels_[newest_] = levels;
   const BinLevels salience = salienceOf(levels);
   BinLevels& best = ring_[newest_];
   best.fill(0.0f);
@@ -149,6 +156,33 @@ FineHistory::Score FineHistory::score(const FineTemplate& t, double gain, const 
     best = std::max(best, sum);
   }
   return {std::clamp(best / std::max(heard, minimumLinesHeard * t.energy), 0.0, 1.0), heard / t.energy};
+}
+
+double FineHistory::foreignShare(const FineTemplate& t) const {
+  const std::size_t size = ring_.size();
+  const std::size_t onTime = (newest_ + 2) % size;  // newest - window: frame 0 on time
+  double foreign = 0.0, total = 0.0;
+  for (std::size_t i = 0; i < t.cells.size();) {
+    // One frame's cells at a time: how loud the input is at the best of their bins, against its loudest line
+    // elsewhere.
+    const uint16_t frame = t.cells[i].frame;
+    const BinLevels& level = levels_[(onTime + frame) % size];
+    float own = silenceLevel;
+    double weight = 0.0;
+    for (; i < t.cells.size() && t.cells[i].frame == frame; ++i) {
+      weight += t.cells[i].weight;
+      for (const uint16_t b : t.cells[i].bins) own = std::max({own, level[b - 1u], level[b], level[b + 1u]});
+    }
+    total += weight;
+    for (std::size_t k = salienceReach; k + salienceReach < binCount; ++k) {
+      const bool peak = level[k] >= level[k - 1] && level[k] > level[k + 1];
+      if (t.ownBins.test(k) || !peak || level[k] <= own + foreignLead) continue;
+      if (level[k] - 0.5f * (level[k - salienceReach] + level[k + salienceReach]) < lineSalience) continue;
+      foreign += weight;
+      break;
+    }
+  }
+  return total > 0.0 ? foreign / total : 0.0;
 }
 
 }  // namespace detector

@@ -15,6 +15,7 @@
 // and the best fit is the score.
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -49,7 +50,15 @@ struct FineTemplate {
   std::vector<FineCell> cells;  // in frame order
   std::array<std::size_t, templateSegments + 1> segmentStarts{};
   double energy = 0.0;  // Σ w²
+  std::bitset<binCount> ownBins;  // the bins of its lines at every pitch scale, and foreignReach bins either side
 };
+
+// A line of the input stands for another sound than the pattern's when it lies more than foreignReach bins from
+// every line of the pattern and is louder than the input at the pattern's own lines by more than foreignLead dB:
+// a ding or a tune's note an octave or a twelfth below, whose overtone falls on the pattern's line, or a louder
+// sound of another pitch that happens to hold one of the pattern's lines too.
+inline constexpr int foreignReach = 2;
+inline constexpr float foreignLead = 6.0f;
 
 // The lines of a pattern's samples (an empty template when it has none). A line must stand 20 dB above its
 // bin's floor in the pattern (no chance peak of the room's noise does), last (be salient two frames before or
@@ -75,9 +84,14 @@ class FineHistory {
   // than minimumHeard would rise is scored as if that much had.
   Score score(const FineTemplate& t, double gain, const BandLevels& binNoise) const;
 
+  // Of the same window played on time, the part of the template's Σ w per frame that falls in frames where a
+  // line foreign to the pattern stands louder than the input at the pattern's lines, 0 .. 1.
+  double foreignShare(const FineTemplate& t) const;
+
  private:
   int window_;
   std::vector<BinLevels> ring_;  // window_ + 2 frames' salience, each bin the best of it and its neighbours
+  std::vector<BinLevels> levels_;  // the same frames' levels
   std::size_t newest_ = 0;
 };
 

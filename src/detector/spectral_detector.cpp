@@ -30,6 +30,18 @@ std::vector<double> thresholdsOf(const std::vector<PatternTrack>& tracks) {
   return thresholds;
 }
 
+// Lines that a beep of the pattern's own pitch holds as well as the pattern does (a bell struck faster than the
+// frames, a tone) tell it from nothing, and with their share the pattern's decoys score higher than on its bands
+// alone: its threshold rises toward the ceiling and the pattern itself, a little off speed or in noise, no longer
+// reaches it. Such a pattern is heard on its bands alone.
+DerivedThreshold deriveWithLinesIfTheyHelp(SpectralTemplate& t) {
+  if (t.fineShare <= 0.0) return deriveThreshold(t);
+  const DerivedThresholds derived = deriveThresholds(t);
+  if (derived.asIs.threshold <= derived.bandsAlone.threshold + linesMayRaiseThreshold) return derived.asIs;
+  t.fineShare = 0.0;
+  return derived.bandsAlone;
+}
+
 }  // namespace
 
 SpectralPattern enrolPattern(uint8_t number, std::span<const int16_t> samples) {
@@ -37,20 +49,9 @@ SpectralPattern enrolPattern(uint8_t number, std::span<const int16_t> samples) {
   pattern.number = number;
   pattern.spectralTemplate = makeTemplate(samples);
   SpectralTemplate& t = pattern.spectralTemplate;
-  if (t.fineShare <= 0.0) {
-    pattern.derived = deriveThreshold(t);
-    return pattern;
-  }
-  // Lines that a beep of the pattern's own pitch holds as well as the pattern does (a bell struck faster than
-  // the frames, a tone) tell it from nothing, and with their share the pattern's decoys score higher than on its
-  // bands alone: its threshold rises toward the ceiling and the pattern itself, a little off speed or in noise,
-  // no longer reaches it. Such a pattern is heard on its bands alone.
-  const DerivedThresholds derived = deriveThresholds(t);
-  pattern.derived = derived.asIs;
-  if (derived.asIs.threshold > derived.bandsAlone.threshold + linesMayRaiseThreshold) {
-    t.fineShare = 0.0;
-    pattern.derived = derived.bandsAlone;
-  }
+  pattern.derived = deriveWithLinesIfTheyHelp(t);
+  // Its own beeps reach its threshold: what tells it from other sounds is that no other line outsounds its own.
+  t.foreignLinesVeto = pattern.derived.decoyScore >= pattern.derived.threshold && !t.fine.cells.empty();
   return pattern;
 }
 

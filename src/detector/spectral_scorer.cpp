@@ -13,6 +13,7 @@ constexpr float energyStepDb = 5.0f;
 SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, std::vector<double> thresholds)
     : templates_(std::move(templates)),
       gates_(templates_.size(), 0.0),
+      thresholds_(templates_.size(), 0.0),
       window_(templates_.empty() ? 1 : std::max(1, templates_.front()->frames)),
       fine_(window_),
       levels_(static_cast<std::size_t>(2 * window_ * bandCount), silenceLevel),
@@ -22,6 +23,7 @@ SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, s
   for (std::size_t p = 0; p < thresholds.size() && p < templates_.size(); ++p) {
     const double share = templates_[p]->fineShare;
     gates_[p] = share < 1.0 ? (thresholds[p] - share) / (1.0 - share) : 0.0;
+    thresholds_[p] = thresholds[p];
   }
 }
 
@@ -209,6 +211,9 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     if (t.fineShare > 0.0 && bands >= gates_[p]) lines = fine_.score(t.fine, recent[1].gain, binNoise_);
     const double share = t.fineShare * lines.heard;
     scores[p] = (1.0 - share) * bands + share * lines.fit;
+    if (t.foreignLinesVeto && scores[p] >= thresholds_[p]) {
+      scores[p] *= std::min(1.0, (1.0 - fine_.foreignShare(t.fine)) / (1.0 - foreignShareTolerated));
+    }
   }
 }
 

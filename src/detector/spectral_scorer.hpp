@@ -27,6 +27,12 @@
 // it, puts its lines elsewhere), and in loud noise, where few of them would show, the bands decide. Where the
 // bands' score is so low that even every line held could not lift the score to the pattern's threshold, the
 // lines are not looked at (they count as none): the closer look costs only where the bands see a candidate.
+//
+// A pattern with foreignLinesVeto (one that beeps of its pitch match as well as it matches itself) scores, at or
+// above its threshold, that score times (1 - f) / (1 - foreignShareTolerated), at most 1, where f is the share of
+// its lines' frames in which a foreign line outsounds its own (fine_check.hpp): a ding an octave below it, whose
+// overtone is the pattern's one line, or a louder tune, is another sound. Up to half its frames may be outsounded
+// (a note of music under it) before the score falls.
 
 #include <cstdint>
 #include <span>
@@ -41,6 +47,7 @@ inline constexpr double quietCellWeight = 0.2;
 inline constexpr float excessCredit = 6.0f;
 inline constexpr double minimumHeard = 0.25;
 inline constexpr float maskedExcess = 8.0f;
+inline constexpr double foreignShareTolerated = 0.5;
 
 class SpectralScorer {
  public:
@@ -71,6 +78,7 @@ class SpectralScorer {
 
   std::vector<const SpectralTemplate*> templates_;
   std::vector<double> gates_;  // per template, the bands' score below which the lines cannot lift it to threshold
+  std::vector<double> thresholds_;  // per template, its threshold (0 when none was given)
   int window_ = 0;
   FineHistory fine_;
   NoiseFloor floor_;

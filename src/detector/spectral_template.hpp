@@ -42,6 +42,9 @@ struct SpectralTemplate {
   std::array<float, bandCount> bandWeight{};  // per band, dB above the pattern's floor summed over time
   FineTemplate fine;  // its lines, for the closer look
   double fineShare = 0.0;  // how much the lines count in the score: 0 for a pattern with too few of them
+  // A pattern that beeps of its own pitch match as well as it matches itself (its threshold could not be set
+  // above its decoys) is not heard where another sound's line stands louder than its own (fine_check.hpp).
+  bool foreignLinesVeto = false;
 };
 
 // The template of a pattern's samples (3.0 s of them; any length of at least one frame works).

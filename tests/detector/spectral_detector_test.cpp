@@ -201,6 +201,36 @@ TEST(SpectralThreshold, APairOfTonesAtOnceIsNotHeardInAChordNearItsPitches) {
   EXPECT_NEAR(sampleSeconds(events[0].peakSample), 20.0 - 0.3 + 3.0, 0.3);
 }
 
+TEST(SpectralThreshold, APatternItsOwnBeepsReachIsNotHeardWhereAnotherLineOutsoundsItsOwn) {
+  // A high ding of one pure partial: a ding of its pitch is its own decoy and scores as well as it does, so its
+  // threshold sits under its decoys. A ding an octave lower, whose overtone is that very partial, is another
+  // sound; the ding itself, alone or under a quiet tune, is found.
+  const auto ding = [](double frequency, double overtone, double amplitude) {
+    Sound s(static_cast<std::size_t>(1.5 * rate), 0.0);
+    for (std::size_t n = 0; n < s.size(); ++n) {
+      const double t = static_cast<double>(n) / rate;
+      const double envelope = amplitude * std::min(1.0, t / 0.003) * std::exp(-t / 0.4);
+      s[n] = envelope * (std::sin(2 * pi * frequency * t) + overtone * std::sin(4 * pi * frequency * t));
+    }
+    return s;
+  };
+  const SpectralPattern high = patternOf(1, ding(2640.0, 0.0, 0.4));
+  ASSERT_TRUE(high.spectralTemplate.foreignLinesVeto);
+  EXPECT_GE(high.derived.decoyScore, high.derived.threshold);
+  EXPECT_FALSE(patternOf(2, chime()).spectralTemplate.foreignLinesVeto);
+  Sound quietTune;
+  for (int i = 0; i < 6; ++i) addNote(quietTune, i * 0.5, 0.45, i % 2 == 0 ? 440.0 : 554.4, 0.02, 0.0);
+  Sound input = room(48.0, 0.002, 13);
+  mixIn(input, ding(1320.0, 0.25, 0.7), 3.0);
+  mixIn(input, ding(2640.0, 0.0, 0.4), 16.0);
+  mixIn(input, quietTune, 31.5);
+  mixIn(input, ding(2640.0, 0.0, 0.4), 32.0);
+  const std::vector<DetectionEvent> events = hear({high}, input);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_NEAR(sampleSeconds(events[0].peakSample), 16.0 - 0.3 + 3.0, 0.3);
+  EXPECT_NEAR(sampleSeconds(events[1].peakSample), 32.0 - 0.3 + 3.0, 0.3);
+}
+
 TEST(SpectralThreshold, APatternOfSilenceHearsNothing) {
   const SpectralPattern silent = enrolPattern(4, std::vector<int16_t>(18432, 0));
   EXPECT_TRUE(silent.spectralTemplate.cells.empty());
