@@ -36,8 +36,8 @@ void SpectralScorer::addStepEnergies(const float* features, float sign) {
   }
 }
 
-double SpectralScorer::bandEnergyAbove(std::size_t band, float shift) const {
-  const float step = shift / energyStepDb;
+// The energy above a shift of `step` energy steps.
+double SpectralScorer::bandEnergyAt(std::size_t band, float step) const {
   const auto k = static_cast<std::size_t>(step);
   if (k + 1 >= energySteps) return 0.0;
   const double part = step - static_cast<float>(k);
@@ -103,18 +103,26 @@ void SpectralScorer::findGains() {
 SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, double gain) const {
   const std::size_t first = static_cast<std::size_t>(position_ + 1) * bandCount;
   const float* features = &features_[first];
-  BandLevels shift{};
-  BandLevels offset{};
   SegmentSums sums;
   sums.gain = gain;
-  // The bands whose loudest cell does not rise out of the noise add nothing in any segment; in a loud room that
-  // is most of them, and skipping them spares a mispredicted branch each.
-  std::array<uint8_t, bandCount> rising{};
-  std::size_t risingCount = 0;
+  // Band by band, in loops without branches that the compiler vectorises.
+  BandLevels shift;
+  BandLevels offset;
+  BandLevels step;
+  const auto gainLevel = static_cast<float>(gain);
   for (std::size_t b = 0; b < bandCount; ++b) {
     shift[b] = std::max(0.0f, static_cast<float>(t.heardFrom[b] + gain) - floorAndMargin_[b]);
-    offset[b] = static_cast<float>(gain) - floorAndMargin_[b] - shift[b];
-    if (t.ownBands[b] > 0.0f) sums.ownBandsEnergy += bandEnergyAbove(b, shift[b]);
+  }
+  for (std::size_t b = 0; b < bandCount; ++b) offset[b] = gainLevel - floorAndMargin_[b] - shift[b];
+  for (std::size_t b = 0; b < bandCount; ++b) step[b] = shift[b] / energyStepDb;
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    if (t.ownBands[b] > 0.0f) sums.ownBandsEnergy += bandEnergyAt(b, step[b]);
+  }
+  // The bands whose loudest cell does not rise out of the noise add nothing in any segment; in a loud room that
+  // is most of them, and skipping them spares a mispredicted branch each.
+  std::array<uint8_t, bandCount> rising;
+  std::size_t risingCount = 0;
+  for (std::size_t b = 0; b < bandCount; ++b) {
     rising[risingCount] = static_cast<uint8_t>(b);
     risingCount += t.bandTop[b] + offset[b] > 0.0f ? 1 : 0;
   }

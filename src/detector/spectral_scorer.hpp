@@ -74,7 +74,7 @@ class SpectralScorer {
   SegmentSums sumsOf(const SpectralTemplate& t, double gain) const;
   double scoreAround(std::size_t pattern) const;
   void addStepEnergies(const float* features, float sign);
-  double bandEnergyAbove(std::size_t band, float shift) const;
+  double bandEnergyAt(std::size_t band, float step) const;
 
   std::vector<const SpectralTemplate*> templates_;
   std::vector<double> gates_;  // per template, the bands' score below which the lines cannot lift it to threshold
