@@ -18,7 +18,8 @@ SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, s
       fine_(window_),
       levels_(static_cast<std::size_t>(2 * window_ * bandCount), silenceLevel),
       features_(static_cast<std::size_t>(2 * window_ * bandCount), 0.0f),
-      recent_(templates_.size()) {
+      recent_(templates_.size()),
+      gains_(templates_.size()) {
   for (std::size_t p = 0; p < thresholds.size() && p < templates_.size(); ++p) {
     const double share = templates_[p]->fineShare;
     gates_[p] = share < 1.0 ? (thresholds[p] - share) / (1.0 - share) : 0.0;
@@ -44,40 +45,83 @@ double SpectralScorer::bandEnergyAbove(std::size_t band, float shift) const {
   return std::max(0.0, e[k] + (e[k + 1] - e[k]) * part);
 }
 
-SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t) const {
-  const std::size_t first = static_cast<std::size_t>(position_ + 1) * bandCount;
-  const float* levels = &levels_[first];
-  const float* features = &features_[first];
+namespace {
 
-  // The gain: the mean of the input's level less the pattern's over the loudest cells, averaged with the mean
-  // over those of them at or below it. What else is in the room only ever adds to a cell, so the lower cells tell
-  // the sound's own loudness better; a part of the pattern missing from the input pulls them down, so they do
-  // not decide alone.
-  double loud = 0.0;
-  for (const TemplateCell& c : t.loudest) loud += levels[c.at];
-  const double mean = (loud - t.loudestLevelSum) / static_cast<double>(std::max<std::size_t>(t.loudest.size(), 1));
-  double lower = 0.0;
-  int lowerCount = 0;
-  for (const TemplateCell& c : t.loudest) {
-    const double difference = levels[c.at] - c.level;
-    if (difference <= mean) {
-      lower += difference;
-      ++lowerCount;
+constexpr std::size_t gainLanes = 4;
+
+// The gains of up to gainLanes templates, by the rule of findGains, their sums side by side.
+void gainsOf(std::span<const SpectralTemplate* const> templates, const float* levels, double* gains) {
+  std::array<std::span<const TemplateCell>, gainLanes> loudest{};
+  std::size_t longest = 0;
+  for (std::size_t l = 0; l < templates.size(); ++l) {
+    loudest[l] = templates[l]->loudest;
+    longest = std::max(longest, loudest[l].size());
+  }
+  std::array<double, gainLanes> loud{};
+  for (std::size_t i = 0; i < longest; ++i) {
+    for (std::size_t l = 0; l < gainLanes; ++l) {
+      if (i < loudest[l].size()) loud[l] += levels[loudest[l][i].at];
     }
   }
-  const double gain = lowerCount > 0 ? (mean + lower / lowerCount) / 2.0 : mean;
+  std::array<double, gainLanes> mean{};
+  for (std::size_t l = 0; l < templates.size(); ++l) {
+    mean[l] = (loud[l] - templates[l]->loudestLevelSum) / static_cast<double>(std::max<std::size_t>(loudest[l].size(), 1));
+  }
+  std::array<double, gainLanes> lower{};
+  std::array<int, gainLanes> lowerCount{};
+  for (std::size_t i = 0; i < longest; ++i) {
+    for (std::size_t l = 0; l < gainLanes; ++l) {
+      if (i >= loudest[l].size()) continue;
+      // Without a branch: which cells lie at or below the mean is as good as random, and adding 0 changes no sum.
+      const double difference = levels[loudest[l][i].at] - loudest[l][i].level;
+      const bool below = difference <= mean[l];
+      lower[l] += below ? difference : 0.0;
+      lowerCount[l] += below ? 1 : 0;
+    }
+  }
+  for (std::size_t l = 0; l < templates.size(); ++l) {
+    gains[l] = lowerCount[l] > 0 ? (mean[l] + lower[l] / lowerCount[l]) / 2.0 : mean[l];
+  }
+}
+
+}  // namespace
+
+// The gain of each pattern: the mean of the input's level less the pattern's over its loudest cells, averaged
+// with the mean over those of them at or below it. What else is in the room only ever adds to a cell, so the lower
+// cells tell the sound's own loudness better; a part of the pattern missing from the input pulls them down, so
+// they do not decide alone. The patterns are taken gainLanes at a time, their sums side by side: each adds its
+// cells in the order it would alone, to the same gain, but the chains of additions overlap instead of each
+// waiting on the last.
+void SpectralScorer::findGains() {
+  const float* levels = &levels_[static_cast<std::size_t>(position_ + 1) * bandCount];
+  const std::span<const SpectralTemplate* const> all(templates_);
+  for (std::size_t first = 0; first < all.size(); first += gainLanes) {
+    gainsOf(all.subspan(first, std::min(gainLanes, all.size() - first)), levels, &gains_[first]);
+  }
+}
+
+SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, double gain) const {
+  const std::size_t first = static_cast<std::size_t>(position_ + 1) * bandCount;
+  const float* features = &features_[first];
   BandLevels shift{};
   BandLevels offset{};
   SegmentSums sums;
   sums.gain = gain;
+  // The bands whose loudest cell does not rise out of the noise add nothing in any segment; in a loud room that
+  // is most of them, and skipping them spares a mispredicted branch each.
+  std::array<uint8_t, bandCount> rising{};
+  std::size_t risingCount = 0;
   for (std::size_t b = 0; b < bandCount; ++b) {
     shift[b] = std::max(0.0f, static_cast<float>(t.heardFrom[b] + gain) - floorAndMargin_[b]);
     offset[b] = static_cast<float>(gain) - floorAndMargin_[b] - shift[b];
     if (t.ownBands[b] > 0.0f) sums.ownBandsEnergy += bandEnergyAbove(b, shift[b]);
+    rising[risingCount] = static_cast<uint8_t>(b);
+    risingCount += t.bandTop[b] + offset[b] > 0.0f ? 1 : 0;
   }
   for (std::size_t s = 0; s < templateSegments; ++s) {
     float matched = 0.0f, expected = 0.0f, heard = 0.0f, heardRaw = 0.0f;
-    for (std::size_t b = 0; b < bandCount; ++b) {
+    for (std::size_t r = 0; r < risingCount; ++r) {
+      const std::size_t b = rising[r];
       // The band's cells loudest first: once one does not rise out of the noise, none after it does.
       for (std::size_t i = t.bandStarts[s][b]; i < t.bandStarts[s][b + 1]; ++i) {
         const TemplateCell& c = t.cells[i];
@@ -149,11 +193,12 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     std::copy(features.begin(), features.end(), features_.begin() + static_cast<std::ptrdiff_t>(start));
   }
   ++framesSeen_;
+  findGains();
   for (std::size_t p = 0; p < templates_.size(); ++p) {
     std::array<SegmentSums, 3>& recent = recent_[p];
     recent[0] = recent[1];
     recent[1] = recent[2];
-    recent[2] = sumsOf(*templates_[p]);
+    recent[2] = sumsOf(*templates_[p], gains_[p]);
     if (framesSeen_ < window_ + 2) {
       scores[p] = 0.0;
       continue;

@@ -70,7 +70,8 @@ class SpectralScorer {
     double ownBandsEnergy = 0.0;                     // the input's squared features in the pattern's bands
     double gain = 0.0;                               // dB: how much louder than recorded it plays
   };
-  SegmentSums sumsOf(const SpectralTemplate& t) const;
+  void findGains();
+  SegmentSums sumsOf(const SpectralTemplate& t, double gain) const;
   double scoreAround(std::size_t pattern) const;
   void addStepEnergies(const float* features, float sign);
   double bandEnergyAbove(std::size_t band, float shift) const;
@@ -93,6 +94,7 @@ class SpectralScorer {
   int64_t framesSeen_ = 0;
   // Per pattern, the sums of the last three windows (oldest first).
   std::vector<std::array<SegmentSums, 3>> recent_;
+  std::vector<double> gains_;  // per pattern, the newest window's
 };
 
 }  // namespace detector

@@ -1,6 +1,7 @@
 #include "detector/spectral_template.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "detector/noise_floor.hpp"
 
@@ -93,6 +94,8 @@ SpectralTemplate makeTemplate(std::span<const int16_t> samples) {
         t.cells.begin());
   }
   sortSegmentsByBand(t);
+  t.bandTop.fill(std::numeric_limits<float>::lowest());
+  for (const TemplateCell& cell : t.cells) t.bandTop[cell.band] = std::max(t.bandTop[cell.band], cell.level);
   t.ownBands = ownBandsOf(t.bandWeight);
   t.fine = makeFineTemplate(samples);
   if (t.fine.cells.size() >= minimumLines) {

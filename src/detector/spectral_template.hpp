@@ -34,6 +34,7 @@ struct SpectralTemplate {
   std::vector<TemplateCell> loudest;  // the loudest of them
   std::array<std::size_t, templateSegments + 1> segmentStarts{};  // ranges of `cells`, by frame
   std::array<std::array<std::size_t, bandCount + 1>, templateSegments> bandStarts{};  // in each segment, by band
+  BandLevels bandTop{};     // per band, its loudest cell's level (the lowest float for a band without cells)
   BandLevels heardFrom{};   // per band, the level above which the pattern was heard: its floor and margin
   BandLevels ownBands{};    // 1 on the bands the pattern is heard in and their neighbours, else 0
   double loudestLevelSum = 0.0;

@@ -15,6 +15,8 @@ namespace {
 constexpr double decoyAmplitude = 0.25;  // -12 dBFS
 constexpr double quietAmplitude = 0.001;  // the room between decoys, -60 dBFS
 constexpr int strongestPitches = 3;
+constexpr double longestTone = 2.5;  // seconds: the longest burst of a pattern's pitches
+constexpr double decoySeconds = 64.0;  // a little more than all the decoys and the quiet between them
 
 struct DecoyWriter {
   std::vector<double> samples;
@@ -29,7 +31,9 @@ struct DecoyWriter {
     const double ramp = 0.01 * sampleRateHz;
     for (std::size_t n = 0; n < count; ++n) {
       const double t = static_cast<double>(n);
-      double envelope = std::min({1.0, t / ramp, (static_cast<double>(count) - t) / ramp});
+      // Between the ramps both quotients are at least 1: the two divisions are needed only on them.
+      const double toEnd = static_cast<double>(count) - t;
+      double envelope = t < ramp || toEnd < ramp ? std::min({1.0, t / ramp, toEnd / ramp}) : 1.0;
       if (decay > 0.0) envelope *= std::exp(-t / (decay * sampleRateHz));
       samples.push_back(decoyAmplitude * envelope * tone(n));
     }
@@ -40,37 +44,51 @@ struct DecoyWriter {
 };
 
 // Noise of a pattern's colour: a sine at every band's centre, as loud as the pattern's band, random phases.
-// Each sine is a phasor turned by its frequency's step a sample, far cheaper than a sine a sample and band.
+// Each sine is a phasor turned by its frequency's step a sample, far cheaper than a sine a sample and band; the
+// phasors' parts are kept apart so all the bands turn in one loop the compiler can vectorise.
 class ColouredNoise {
  public:
-  explicit ColouredNoise(const SpectralTemplate& t) : amplitudes_(bandCount), turns_(bandCount) {
+  explicit ColouredNoise(const SpectralTemplate& t) {
     const double step = 2.0 * std::numbers::pi / DecoyWriter::sampleRateHz;
     for (std::size_t b = 0; b < bandCount; ++b) {
       total_ += amplitudes_[b] = t.bandWeight[b];
-      turns_[b] = std::polar(1.0, step * bandCentre(static_cast<int>(b)));
+      const std::complex<double> turn = std::polar(1.0, step * bandCentre(static_cast<int>(b)));
+      turnReal_[b] = turn.real();
+      turnImag_[b] = turn.imag();
     }
+    for (std::size_t b = 0; b < bandCount; ++b) shares_[b] = amplitudes_[b] / total_;
   }
 
   // A tone for DecoyWriter::burst, from phases drawn anew; its sines go on where the last burst left them, so it
   // is to be called for n = 0, 1, 2, ... in turn.
   auto withRandomPhases(std::mt19937& random) const {
     std::uniform_real_distribution<double> phase(0.0, 2.0 * std::numbers::pi);
-    std::vector<std::complex<double>> phasors(bandCount);
-    for (std::complex<double>& p : phasors) p = std::polar(1.0, phase(random));
-    return [this, phasors = std::move(phasors)](std::size_t) mutable {
+    Parts real{}, imag{};
+    for (std::size_t b = 0; b < bandCount; ++b) {
+      const std::complex<double> p = std::polar(1.0, phase(random));
+      real[b] = p.real();
+      imag[b] = p.imag();
+    }
+    return [this, real, imag](std::size_t) mutable {
       double sum = 0.0;
       for (std::size_t b = 0; b < bandCount; ++b) {
-        if (amplitudes_[b] <= 0.0) continue;
-        sum += amplitudes_[b] / total_ * phasors[b].imag();
-        phasors[b] *= turns_[b];
+        if (amplitudes_[b] > 0.0) sum += shares_[b] * imag[b];
+      }
+      for (std::size_t b = 0; b < bandCount; ++b) {
+        const double r = real[b];
+        real[b] = r * turnReal_[b] - imag[b] * turnImag_[b];
+        imag[b] = r * turnImag_[b] + imag[b] * turnReal_[b];
       }
       return sum;
     };
   }
 
  private:
-  std::vector<double> amplitudes_;
-  std::vector<std::complex<double>> turns_;
+  using Parts = std::array<double, bandCount>;
+  Parts amplitudes_{};
+  Parts shares_{};  // each band's amplitude over all bands'
+  Parts turnReal_{};
+  Parts turnImag_{};
   double total_ = 0.0;
 };
 
@@ -99,22 +117,24 @@ double pitchIn(const SpectralTemplate& t, int band) {
 
 std::vector<int16_t> decoysOf(const SpectralTemplate& t) {
   DecoyWriter writer;
+  writer.samples.reserve(static_cast<std::size_t>(decoySeconds * DecoyWriter::sampleRateHz));
   writer.quiet(1.0);
   const double step = 2.0 * std::numbers::pi / DecoyWriter::sampleRateHz;
-  std::vector<double> pitches;
+  // Every burst of a pitch starts at phase 0, so one table of its sine, as long as the longest burst, serves all.
+  const auto longest = static_cast<std::size_t>(longestTone * DecoyWriter::sampleRateHz);
+  std::vector<std::vector<double>> sines;
   for (const int band : strongestBands(t)) {
     const double frequency = pitchIn(t, band);
-    pitches.push_back(frequency);
-    const auto sine = [&](std::size_t n) { return std::sin(step * frequency * static_cast<double>(n)); };
-    for (const double seconds : {0.15, 0.4, 1.0, 2.5}) writer.burst(seconds, 0.0, sine);
+    std::vector<double>& table = sines.emplace_back(longest);
+    for (std::size_t n = 0; n < longest; ++n) table[n] = std::sin(step * frequency * static_cast<double>(n));
+    const auto sine = [&](std::size_t n) { return table[n]; };
+    for (const double seconds : {0.15, 0.4, 1.0, longestTone}) writer.burst(seconds, 0.0, sine);
     writer.burst(2.0, 0.3, sine);  // struck and decaying, as a bell or a piano's note
   }
   // Its two strongest pitches at once, as two notes of a tune or a chord hold them: a pattern that is a pair of
   // tones sounding together (a ring) holds only half its lines in any one beep.
-  const auto pair = [&](std::size_t n) {
-    return 0.5 * (std::sin(step * pitches[0] * static_cast<double>(n)) + std::sin(step * pitches[1] * static_cast<double>(n)));
-  };
-  for (const double seconds : {0.4, 1.0, 2.5}) writer.burst(seconds, 0.0, pair);
+  const auto pair = [&](std::size_t n) { return 0.5 * (sines[0][n] + sines[1][n]); };
+  for (const double seconds : {0.4, 1.0, longestTone}) writer.burst(seconds, 0.0, pair);
   const ColouredNoise colour(t);
   for (const double seconds : {0.5, 1.5, 3.0}) writer.burst(seconds, 0.0, colour.withRandomPhases(writer.random));
   // Knocks of its colour: four short struck bursts, a third of a second apart.

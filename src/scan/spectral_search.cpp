@@ -83,13 +83,17 @@ void SpectralSearch::take(std::vector<detector::DetectionEvent> events, WindowLe
 }
 
 // An event is closed at most a minute and 6 s after its peak; the 71 blocks before the peak make its check file.
+// The events a window closed may have peaked that long before the window began, so the window is kept whole
+// with that much before it: a window longer than what is kept would otherwise lose its own events' sound.
 void SpectralSearch::keep(std::span<const int16_t> samples) {
   heard_.corrected.insert(heard_.corrected.end(), samples.begin(), samples.end());
-  heard_.blocks += static_cast<uint32_t>(samples.size() / matching::blockSamples);
+  const auto windowBlocks = static_cast<uint32_t>(samples.size() / matching::blockSamples);
+  heard_.blocks += windowBlocks;
   constexpr uint32_t keptBlocks = 75 * 24 + blocksBefore;
+  const uint32_t needed = keptBlocks + windowBlocks;
   const uint32_t held = static_cast<uint32_t>(heard_.corrected.size() / matching::blockSamples);
-  if (held > 2 * keptBlocks) {
-    const uint32_t drop = held - keptBlocks;
+  if (held > needed + keptBlocks) {
+    const uint32_t drop = held - needed;
     heard_.corrected.erase(heard_.corrected.begin(),
                            heard_.corrected.begin() + static_cast<std::ptrdiff_t>(drop * matching::blockSamples));
     heard_.firstBlock += drop;

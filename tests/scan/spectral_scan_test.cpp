@@ -122,12 +122,14 @@ TEST_F(SpectralScan, TheSlopeDetectorStillRefusesTheSilentPattern) {
 }
 
 // The same recording in windows of 97 blocks (an event's sound, its peak and its end in different windows) and
-// in one: the same scores for every block, each once, and the same events, whose check files can be written.
+// in one, longer than the minute and a quarter the search keeps (as the decoder's windows of 8192 blocks are):
+// the same scores for every block, each once, and the same events, whose check files can be written.
 TEST_F(SpectralScan, WindowsMakeNoDifference) {
   const PatternSet set = loadPatternSet((scratch.path() / "patterns").string(), {}, PatternAcceptance::any);
   ASSERT_EQ(set.patterns.size(), 2u);
   const std::vector<detector::SpectralPattern> patterns = enrolSpectralPatterns(set, 2);
-  testing::Samples hall = testing::noise(1200 * 256, 5, 1500);
+  constexpr uint32_t blocks = 3900;
+  testing::Samples hall = testing::noise(blocks * 256, 5, 1500);
   addChime(hall, 20.0, chimeNotes);
   const auto scanIn = [&](uint32_t windowBlocks, std::vector<uint8_t>& levels, std::vector<Coincidence>& found) {
     SpectralSearch search(patterns, detector::rivalsOf(patterns, 5), 5, false);
@@ -144,16 +146,16 @@ TEST_F(SpectralScan, WindowsMakeNoDifference) {
                                [](int16_t a, int16_t b) { return std::abs(a - b) < 600; }));
       }
     };
-    for (uint32_t at = 0; at < 1200; at += windowBlocks) {
-      const uint32_t count = std::min(windowBlocks, 1200 - at);
+    for (uint32_t at = 0; at < blocks; at += windowBlocks) {
+      const uint32_t count = std::min(windowBlocks, blocks - at);
       take(search.scan(conditioner.condition(std::span(hall).subspan(at * 256, count * 256))));
     }
     take(search.finish());
-    EXPECT_EQ(next, 1200u);
+    EXPECT_EQ(next, blocks);
   };
   std::vector<uint8_t> wholeLevels, windowLevels;
   std::vector<Coincidence> wholeFound, windowFound;
-  scanIn(1200, wholeLevels, wholeFound);
+  scanIn(blocks, wholeLevels, wholeFound);
   scanIn(97, windowLevels, windowFound);
   EXPECT_EQ(windowLevels, wholeLevels);
   ASSERT_EQ(wholeFound.size(), 1u);
