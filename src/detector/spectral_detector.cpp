@@ -47,6 +47,7 @@ DerivedThreshold deriveWithLinesIfTheyHelp(SpectralTemplate& t) {
 SpectralPattern enrolPattern(uint8_t number, std::span<const int16_t> samples) {
   SpectralPattern pattern;
   pattern.number = number;
+  pattern.samples.assign(samples.begin(), samples.end());
   pattern.spectralTemplate = makeTemplate(samples);
   SpectralTemplate& t = pattern.spectralTemplate;
   pattern.derived = deriveWithLinesIfTheyHelp(t);
@@ -60,11 +61,40 @@ double thresholdAt(const DerivedThreshold& derived, int sensitivity) {
   return std::clamp(derived.threshold - sensitivityStep * (clamped - defaultSensitivity), 0.05, 0.99);
 }
 
+Rivals rivalsOf(const std::vector<SpectralPattern>& patterns, int sensitivity) {
+  // Each recording played after a second of silence; a pattern heard on another's is its rival both ways.
+  const std::size_t count = patterns.size();
+  std::vector<double> thresholds;
+  for (const SpectralPattern& p : patterns) thresholds.push_back(thresholdAt(p.derived, sensitivity));
+  Rivals rivals(count, std::vector<bool>(count, false));
+  std::vector<double> scores(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    SpectralScorer scorer(templatesOf(patterns), thresholds);
+    std::vector<int16_t> played(static_cast<std::size_t>(sampleRate), 0);
+    played.insert(played.end(), patterns[i].samples.begin(), patterns[i].samples.end());
+    played.resize(played.size() + 3 * frameHop, 0);
+    std::vector<double> best(count, 0.0);
+    for (const SpectralFrame& frame : spectraOf(played)) {
+      scorer.feed(frame, scores);
+      for (std::size_t j = 0; j < count; ++j) best[j] = std::max(best[j], scores[j]);
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+      if (j != i && best[j] >= thresholds[j] - rivalMargin) rivals[i][j] = rivals[j][i] = true;
+    }
+  }
+  return rivals;
+}
+
 SpectralDetector::SpectralDetector(std::vector<SpectralPattern> patterns, SpectralSettings settings)
     : patterns_(std::move(patterns)),
       merger_(spectralDetectorName, tracksOf(patterns_, settings.sensitivity), settings.merge),
       scorer_(templatesOf(patterns_), thresholdsOf(merger_.tracks())),
+      arbiter_(settings.rivals ? std::move(*settings.rivals) : rivalsOf(patterns_, settings.sensitivity)),
       scores_(patterns_.size()) {}
+
+std::vector<DetectionEvent> SpectralDetector::flush() {
+  return arbiter_.settle(merger_.flush(), merger_, lastFrameEnd_);
+}
 
 std::vector<DetectionEvent> SpectralDetector::feed(std::span<const int16_t> samples) {
   std::vector<DetectionEvent> closed;
@@ -78,7 +108,8 @@ std::vector<DetectionEvent> SpectralDetector::feed(std::span<const int16_t> samp
     frameEnd += frameHop;
     if (windowEnd <= 0) continue;
     if (observer_) observer_(windowEnd, scores_);
-    std::vector<DetectionEvent> events = merger_.feed(windowEnd, scores_);
+    lastFrameEnd_ = windowEnd;
+    std::vector<DetectionEvent> events = arbiter_.settle(merger_.feed(windowEnd, scores_), merger_, windowEnd);
     std::move(events.begin(), events.end(), std::back_inserter(closed));
   }
   return closed;

@@ -1,6 +1,6 @@
 #pragma once
 // The spectral detector: hears the patterns in a stream of 6144 Hz samples and reports one event per
-// occurrence, by the rule of event_merger.hpp.
+// occurrence, by the rule of event_merger.hpp, the events of patterns alike settled by that of event_arbiter.hpp.
 //
 //   std::vector<detector::SpectralPattern> patterns;
 //   patterns.push_back(detector::enrolPattern(number, samples));  // the pattern file's 18432 samples
@@ -14,9 +14,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "detector/event_arbiter.hpp"
 #include "detector/event_merger.hpp"
 #include "detector/spectral_front_end.hpp"
 #include "detector/spectral_scorer.hpp"
@@ -42,6 +44,7 @@ struct SpectralPattern {
   uint8_t number = 0;
   SpectralTemplate spectralTemplate;
   DerivedThreshold derived;
+  std::vector<int16_t> samples;  // its recording: which other patterns are heard on it (event_arbiter.hpp)
 };
 
 // A pattern's template and threshold, from its samples.
@@ -50,9 +53,16 @@ SpectralPattern enrolPattern(uint8_t number, std::span<const int16_t> samples);
 // The threshold a derived one stands at for a sensitivity, within 0.05 .. 0.99.
 double thresholdAt(const DerivedThreshold& derived, int sensitivity);
 
+// Which patterns are heard on which one's recording at a sensitivity, rivals[i][j] (event_arbiter.hpp): a
+// pattern's recording scored by all of them, so the cost grows with the square of their number (about 2 ms a
+// pattern for 12).
+using Rivals = std::vector<std::vector<bool>>;
+Rivals rivalsOf(const std::vector<SpectralPattern>& patterns, int sensitivity);
+
 struct SpectralSettings {
   int sensitivity = defaultSensitivity;
   MergeRule merge{};
+  std::optional<Rivals> rivals{};  // rivalsOf(patterns, sensitivity) when not given: give it to make many detectors
 };
 
 class SpectralDetector {
@@ -62,7 +72,7 @@ class SpectralDetector {
   // Takes the next samples of the stream and returns the events they closed.
   std::vector<DetectionEvent> feed(std::span<const int16_t> samples);
   // Closes the events still open at the end of the stream.
-  std::vector<DetectionEvent> flush() { return merger_.flush(); }
+  std::vector<DetectionEvent> flush();
 
   // Called for every frame with the end of the window its scores belong to (a sample time) and one score per
   // pattern, in pattern order: for level plots and tables.
@@ -78,9 +88,11 @@ class SpectralDetector {
   SpectralFrontEnd frontEnd_;
   EventMerger merger_;  // before the scorer, which takes its thresholds
   SpectralScorer scorer_;
+  EventArbiter arbiter_;
   FrameObserver observer_;
   std::vector<SpectralFrame> frames_;
   std::vector<double> scores_;
+  int64_t lastFrameEnd_ = 0;
 };
 
 }  // namespace detector

@@ -11,7 +11,10 @@ SpectralBlockDetector::SpectralBlockDetector(int sensitivity) : sensitivity_(sen
 void SpectralBlockDetector::setPatterns(const std::vector<const scan::ScanPattern*>& patterns) {
   std::vector<detector::SpectralPattern> enrolled;
   for (const scan::ScanPattern* p : patterns) enrolled.push_back(detector::enrolPattern(p->number, p->samples));
-  ear_ = std::make_unique<detector::SpectralDetector>(std::move(enrolled), detector::SpectralSettings{sensitivity_, {}});
+  // Its own events are not used (see feed), so which patterns are alike is not asked.
+  const std::size_t count = enrolled.size();
+  detector::SpectralSettings settings{sensitivity_, {}, detector::Rivals(count, std::vector<bool>(count, false))};
+  ear_ = std::make_unique<detector::SpectralDetector>(std::move(enrolled), std::move(settings));
   latest_.assign(patterns.size(), 0.0);
   ear_->observeFrames([this](int64_t, std::span<const double> scores) {
     std::copy(scores.begin(), scores.end(), latest_.begin());

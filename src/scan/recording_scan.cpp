@@ -106,7 +106,7 @@ RecordingOutcome scanRecording(ScanContext& context, platform::SoundFileDecoder&
   std::optional<CoincidenceSearch> slope;
   std::optional<SpectralSearch> spectral;
   if (context.spectral != nullptr) {
-    spectral.emplace(*context.spectral, options.sensitivity, options.first);
+    spectral.emplace(*context.spectral, *context.spectralRivals, options.sensitivity, options.first);
   } else {
     slope.emplace(context.engine, options.threshold, options.first);
   }

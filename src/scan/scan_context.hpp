@@ -27,6 +27,7 @@ struct ScanContext {
   bool checkFileFailed = false;  // a check file could not be written (and was named)
   bool levelsFailed = false;     // a write of the levels file failed
   const std::vector<detector::SpectralPattern>* spectral = nullptr;  // with --detector=spectral, in set's order
+  const detector::Rivals* spectralRivals = nullptr;                  // and which of them are alike
 };
 
 }  // namespace scan

@@ -119,6 +119,8 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
   const LevelEngine engine = makeEngine(set, options);
   const std::vector<detector::SpectralPattern> spectralPatterns =
       spectral ? enrolSpectralPatterns(set, options.threads) : std::vector<detector::SpectralPattern>{};
+  // Which patterns are alike is found once for the run, not for every recording.
+  const detector::Rivals spectralRivals = detector::rivalsOf(spectralPatterns, options.sensitivity);
   if (options.timing) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - preparationStart).count();
     if (spectral) {
@@ -132,7 +134,10 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
   PlotCollector plot;
   ProgressLine progress = makeProgressLine(err);
   ScanContext context{options, set, engine, outputs, report, plot, progress, err};
-  if (spectral) context.spectral = &spectralPatterns;
+  if (spectral) {
+    context.spectral = &spectralPatterns;
+    context.spectralRivals = &spectralRivals;
+  }
   context.levelsFailed = !startLevels(context);
   report.header();
 

@@ -47,9 +47,9 @@ PlotScale spectralPlotScale(const std::vector<detector::SpectralPattern>& patter
   return scale;
 }
 
-SpectralSearch::SpectralSearch(const std::vector<detector::SpectralPattern>& patterns, int sensitivity,
-                               bool stopAtFirst)
-    : detector_(patterns, {.sensitivity = sensitivity}), stopAtFirst_(stopAtFirst) {
+SpectralSearch::SpectralSearch(const std::vector<detector::SpectralPattern>& patterns, const detector::Rivals& rivals,
+                               int sensitivity, bool stopAtFirst)
+    : detector_(patterns, {.sensitivity = sensitivity, .rivals = rivals}), stopAtFirst_(stopAtFirst) {
   for (const detector::SpectralPattern& p : patterns) numbers_.push_back(p.number);
   heard_.corrected.assign(std::size_t{blocksBefore} * matching::blockSamples, 0);  // the ring, cleared
   detector_.observeFrames([this](int64_t windowEnd, std::span<const double> scores) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
+
+#include "detector/event_arbiter.hpp"
 
 namespace detector {
 namespace {
@@ -81,6 +84,41 @@ TEST(EventMerging, ClosesAnEventOnceTheGapHasPassedAndShowsItWhileOpen) {
   EXPECT_EQ(closed[1].detector, "spectral");
   EXPECT_FALSE(merger.openEvent(0).has_value());
   EXPECT_TRUE(merger.flush().empty());
+}
+
+struct ArbiterCase {
+  const char* name;
+  std::vector<std::vector<double>> scores;  // per track 1, 2, 3, a score a frame
+  std::vector<std::pair<int, int64_t>> reported;  // pattern and peak, in the order they come out
+};
+
+TEST(EventArbitration, OneOccurrenceOfPatternsAlikeGivesTheEventThatFitsBest) {
+  // Patterns 1 and 2 are rivals, 3 is like neither. Frames every 100 samples from 1000, windows of 250.
+  const std::vector<ArbiterCase> cases = {
+      {"rivals at once: the better alone", {{0.9}, {0.7}, {}}, {{1, 1000}}},
+      {"the rival that fits better later, while the first is settled and waits",
+       {{0.8}, {0.6, 0.6, 0.6, 0.6, 0.9}, {}}, {{2, 1400}}},
+      {"equal fits: the earlier peak", {{0, 0.7}, {0.7}, {}}, {{2, 1000}}},
+      {"not rivals: both, at once", {{0.9}, {}, {0.7}}, {{1, 1000}, {3, 1000}}},
+      {"rivals apart in time: both", {{0.9}, {0, 0, 0, 0, 0, 0, 0, 0, 0.7}, {}}, {{1, 1000}, {2, 1800}}},
+  };
+  for (const ArbiterCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventMerger merger("test", {{1, 0.5, 250}, {2, 0.5, 250}, {3, 0.5, 250}}, smallRule);
+    EventArbiter arbiter({{false, true, false}, {true, false, false}, {false, false, false}});
+    std::vector<std::pair<int, int64_t>> reported;
+    const auto take = [&](const std::vector<DetectionEvent>& events) {
+      for (const DetectionEvent& e : events) reported.emplace_back(e.pattern, e.peakSample);
+    };
+    for (std::size_t i = 0; i < 30; ++i) {
+      std::vector<double> frame;
+      for (const std::vector<double>& track : c.scores) frame.push_back(i < track.size() ? track[i] : 0.0);
+      const int64_t at = firstFrame + frameStep * static_cast<int64_t>(i);
+      take(arbiter.settle(merger.feed(at, frame), merger, at));
+    }
+    take(arbiter.settle(merger.flush(), merger, firstFrame + frameStep * 30));
+    EXPECT_EQ(reported, c.reported);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <random>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace detector {
@@ -283,6 +284,40 @@ TEST(SpectralDetector, HearsNoOtherSoundAndNoTalk) {
   mixIn(input, other, 3.0);
   mixIn(input, babble(20.0, 0.25, 10), 15.0);  // talk at -12 dBFS
   EXPECT_TRUE(hear({patternOf(6, chime())}, input).empty());
+}
+
+TEST(SpectralDetector, ASoundTwoPatternsAlikeHearGivesOneEventAndTwoSoundsAtOnceTwo) {
+  // Two chimes that differ in their last note are each heard on the other's sound; a low ring is like neither.
+  const auto chimeOf = [](double last) {
+    Sound s;
+    const double notes[] = {523.3, 659.3, 784.0, last};
+    for (int i = 0; i < 4; ++i) addNote(s, i * 0.4, 1.2, notes[i], 0.3, 0.4);
+    return s;
+  };
+  Sound ring;
+  for (int i = 0; i < 4; ++i) {
+    addNote(ring, i * 0.6, 0.3, 300.0, 0.2, 0.0);
+    addNote(ring, i * 0.6, 0.3, 375.0, 0.2, 0.0);
+  }
+  const std::vector<SpectralPattern> patterns = {patternOf(1, chimeOf(1046.5)), patternOf(2, chimeOf(987.8)),
+                                                 patternOf(3, ring)};
+  Sound input = room(50.0, 0.003, 14);
+  mixIn(input, chimeOf(1046.5), 3.0);
+  mixIn(input, chimeOf(987.8), 18.0);
+  mixIn(input, chimeOf(1046.5), 34.0);
+  mixIn(input, ring, 34.5);
+  std::vector<std::pair<int, double>> heard;
+  for (const DetectionEvent& e : hear(patterns, input)) heard.emplace_back(e.pattern, sampleSeconds(e.peakSample));
+  ASSERT_EQ(heard.size(), 4u);
+  EXPECT_EQ(heard[0].first, 1);
+  EXPECT_NEAR(heard[0].second, 3.0 - 0.3 + 3.0, 0.3);
+  EXPECT_EQ(heard[1].first, 2);
+  EXPECT_NEAR(heard[1].second, 18.0 - 0.3 + 3.0, 0.3);
+  std::sort(heard.begin() + 2, heard.end());
+  EXPECT_EQ(heard[2].first, 1);
+  EXPECT_NEAR(heard[2].second, 34.0 - 0.3 + 3.0, 0.3);
+  EXPECT_EQ(heard[3].first, 3);
+  EXPECT_NEAR(heard[3].second, 34.5 - 0.3 + 3.0, 0.3);
 }
 
 TEST(SpectralDetector, FindsTheSoundUnderTalk) {

@@ -132,7 +132,7 @@ TEST_F(SpectralScan, WindowsMakeNoDifference) {
   testing::Samples hall = testing::noise(blocks * 256, 5, 1500);
   addChime(hall, 20.0, chimeNotes);
   const auto scanIn = [&](uint32_t windowBlocks, std::vector<uint8_t>& levels, std::vector<Coincidence>& found) {
-    SpectralSearch search(patterns, 5, false);
+    SpectralSearch search(patterns, detector::rivalsOf(patterns, 5), 5, false);
     InputConditioner conditioner;
     uint32_t next = 0;
     const auto take = [&](const WindowLevels& window) {
