@@ -200,11 +200,12 @@ const std::vector<detector::SpectralPattern>& spectralPatterns() {
 void spectral(benchmark::State& state) {
   const scan::ConditionedInput& input = hourOfSound();
   const std::vector<detector::SpectralPattern>& patterns = spectralPatterns();
+  const detector::Rivals rivals = detector::rivalsOf(patterns, detector::defaultSensitivity);
   uint64_t runs = 0;
   const double processorBefore = processorSeconds();
   const auto began = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    scan::SpectralSearch search(patterns, detector::defaultSensitivity, false);
+    scan::SpectralSearch search(patterns, rivals, detector::defaultSensitivity, false);
     const scan::WindowLevels window = search.scan(input);
     benchmark::DoNotOptimize(window.levels.levels.data());
     const scan::WindowLevels last = search.finish();
@@ -216,17 +217,20 @@ void spectral(benchmark::State& state) {
 }
 BENCHMARK(spectral)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// Enrolling the 12 patterns on one core (templates, decoys, thresholds), which a scan pays once.
+// Enrolling the 12 patterns on one core (templates, decoys, thresholds, which of them hear each other), which a
+// scan pays once.
 void spectralEnrolment(benchmark::State& state) {
   std::vector<std::vector<int16_t>> samples;
   for (int n = 1; n <= 12; ++n) samples.push_back(spectralPatternSamples(n));
   uint64_t runs = 0;
   const double processorBefore = processorSeconds();
   for (auto _ : state) {
+    std::vector<detector::SpectralPattern> patterns;
     for (std::size_t p = 0; p < samples.size(); ++p) {
-      const detector::SpectralPattern pattern = detector::enrolPattern(static_cast<uint8_t>(p + 1), samples[p]);
-      benchmark::DoNotOptimize(pattern.derived.threshold);
+      patterns.push_back(detector::enrolPattern(static_cast<uint8_t>(p + 1), samples[p]));
     }
+    const detector::Rivals rivals = detector::rivalsOf(patterns, detector::defaultSensitivity);
+    benchmark::DoNotOptimize(rivals.data());
     ++runs;
   }
   state.counters["cpu_s_for_12"] = (processorSeconds() - processorBefore) / static_cast<double>(runs);

@@ -95,6 +95,7 @@ class SpectralScorer {
   // Per pattern, the sums of the last three windows (oldest first).
   std::vector<std::array<SegmentSums, 3>> recent_;
   std::vector<double> gains_;  // per pattern, the newest window's
+  std::vector<std::size_t> byLoudest_;  // the patterns, those of the most loudest cells first
 };
 
 }  // namespace detector
