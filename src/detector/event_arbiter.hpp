@@ -30,6 +30,8 @@ class EventArbiter {
   // that frame; returns the events settled, in the order they closed.
   std::vector<DetectionEvent> settle(std::vector<DetectionEvent> closed, const EventMerger& merger,
                                      int64_t frameEndSample);
+  // The events the merger's flush() closed: all are settled, and the arbiter starts afresh, as the merger does.
+  std::vector<DetectionEvent> flush(std::vector<DetectionEvent> closed, const EventMerger& merger);
 
  private:
   struct Held {
