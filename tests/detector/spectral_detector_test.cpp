@@ -6,6 +6,7 @@
 #include <numbers>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -318,6 +319,55 @@ TEST(SpectralDetector, ASoundTwoPatternsAlikeHearGivesOneEventAndTwoSoundsAtOnce
   EXPECT_NEAR(heard[2].second, 34.0 - 0.3 + 3.0, 0.3);
   EXPECT_EQ(heard[3].first, 3);
   EXPECT_NEAR(heard[3].second, 34.5 - 0.3 + 3.0, 0.3);
+}
+
+// The scorer takes its patterns several at a time: a pattern's score, frame by frame, is exactly the one it gets
+// scored alone, whichever patterns are beside it and in whichever order. The five are of many and of few loudest
+// cells, so they are taken in another order than given.
+TEST(SpectralScorer, APatternScoresTheSameAloneAndAmongOthers) {
+  Sound ring, tune;
+  for (int i = 0; i < 4; ++i) {
+    addNote(ring, i * 0.6, 0.3, 300.0, 0.2, 0.0);
+    addNote(ring, i * 0.6, 0.3, 375.0, 0.2, 0.0);
+  }
+  const double notes[] = {880.0, 698.5, 587.3};
+  for (int i = 0; i < 3; ++i) addNote(tune, i * 0.5, 1.0, notes[i], 0.3, 0.3);
+  Sound hum;
+  addNote(hum, 0.0, 2.5, 180.0, 0.2, 0.0);
+  const std::vector<SpectralPattern> patterns = {patternOf(1, beep()), patternOf(2, chime()), patternOf(3, ring),
+                                                 patternOf(4, tune), patternOf(5, hum)};
+  Sound input = room(16.0, 0.01, 15);
+  mixIn(input, chime(), 0.5);
+  mixIn(input, beep(), 4.0);
+  mixIn(input, ring, 6.0);
+  mixIn(input, tune, 10.0);
+  mixIn(input, hum, 12.5);
+  const std::vector<SpectralFrame> frames = spectraOf(pcm(input));
+  const auto scoresOf = [&](const std::vector<std::size_t>& which) {
+    std::vector<const SpectralTemplate*> templates;
+    std::vector<double> thresholds;
+    for (const std::size_t p : which) {
+      templates.push_back(&patterns[p].spectralTemplate);
+      thresholds.push_back(thresholdAt(patterns[p].derived, defaultSensitivity));
+    }
+    SpectralScorer scorer(templates, thresholds);
+    std::vector<std::vector<double>> scores(frames.size(), std::vector<double>(which.size()));
+    for (std::size_t f = 0; f < frames.size(); ++f) scorer.feed(frames[f], scores[f]);
+    return scores;
+  };
+  const auto all = scoresOf({0, 1, 2, 3, 4});
+  const auto reversed = scoresOf({4, 3, 2, 1, 0});
+  for (std::size_t p = 0; p < patterns.size(); ++p) {
+    SCOPED_TRACE("pattern " + std::to_string(p + 1));
+    const auto alone = scoresOf({p});
+    double best = 0.0;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      ASSERT_EQ(all[f][p], alone[f][0]) << f;
+      ASSERT_EQ(reversed[f][4 - p], alone[f][0]) << f;
+      best = std::max(best, alone[f][0]);
+    }
+    EXPECT_GT(best, 0.8);  // each was heard on its own sound
+  }
 }
 
 TEST(SpectralDetector, FindsTheSoundUnderTalk) {
