@@ -55,6 +55,19 @@ namespace {
 
 constexpr std::size_t gainLanes = 4;
 
+// Per band, 10·log10 of its bins: how far under the band's noise a bin's share of it lies.
+const BandLevels& bandBinsDb() {
+  static const BandLevels binsDb = [] {
+    BandLevels db{};
+    const BandLayout& layout = bandLayout();
+    for (std::size_t b = 0; b < bandCount; ++b) {
+      db[b] = 10.0f * std::log10(static_cast<float>(layout.last[b] - layout.first[b] + 1));
+    }
+    return db;
+  }();
+  return binsDb;
+}
+
 // The gains of up to gainLanes of the templates, by the rule of findGains, their sums side by side.
 void gainsOf(std::span<const SpectralTemplate* const> all, std::span<const std::size_t> group, const float* levels,
              std::span<double> allGains) {
@@ -193,10 +206,10 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
   const BandLevels features = featuresAbove(levels, floor_.floor());
   floor_.update(levels);
   const BandLevels& margins = bandMargins();
-  const BandLayout& layout = bandLayout();
+  const BandLevels& binsDb = bandBinsDb();
   for (std::size_t b = 0; b < bandCount; ++b) {
     floorAndMargin_[b] = floor_.floor()[b] + margins[b];
-    binNoise_[b] = floor_.floor()[b] - 10.0f * std::log10(static_cast<float>(layout.last[b] - layout.first[b] + 1));
+    binNoise_[b] = floor_.floor()[b] - binsDb[b];
   }
   position_ = (position_ + 1) % window_;
   // The frame leaving the window lies where the new one goes.
