@@ -125,6 +125,16 @@ void FineHistory::push(const BinLevels& levels) {
   for (std::size_t k = 1; k + 1 < binCount; ++k) {
     best[k] = std::max({salience[k - 1], salience[k], salience[k + 1]}) - salienceFloor;
   }
+  const BinLevels& before = ring_[(newest_ + ring_.size() - 2) % ring_.size()];
+  const BandLayout& layout = bandLayout();
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    // Without a branch a bin: in noise, whether a bin is salient is as good as random.
+    bool stands = false;
+    for (auto k = static_cast<std::size_t>(layout.first[b]); k <= static_cast<std::size_t>(layout.last[b]); ++k) {
+      stands |= (salience[k] >= lineSalience) & (before[k] >= lineSalience - salienceFloor);
+    }
+    standing_[b] = stands;
+  }
 }
 
 FineHistory::Score FineHistory::score(const FineTemplate& t, double gain, const BandLevels& binNoise) const {

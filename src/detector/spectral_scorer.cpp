@@ -8,16 +8,25 @@ namespace detector {
 
 namespace {
 constexpr float energyStepDb = 5.0f;
+
+// The features of the bands in the mask, the others 0.
+BandLevels standingOf(const float* features, uint32_t bands) {
+  BandLevels standing{};
+  for (std::size_t b = 0; b < bandCount; ++b) standing[b] = (bands >> b & 1u) != 0 ? features[b] : 0.0f;
+  return standing;
+}
 }
 
 SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, std::vector<double> thresholds)
     : templates_(std::move(templates)),
       gates_(templates_.size(), 0.0),
       thresholds_(templates_.size(), 0.0),
+      talkWay_(templates_.size(), false),
       window_(templates_.empty() ? 1 : std::max(1, templates_.front()->frames)),
       fine_(window_),
       levels_(static_cast<std::size_t>(2 * window_ * bandCount), silenceLevel),
       features_(static_cast<std::size_t>(2 * window_ * bandCount), 0.0f),
+      standingBands_(static_cast<std::size_t>(2 * window_), 0u),
       recent_(templates_.size()),
       gains_(templates_.size()) {
   for (std::size_t p = 0; p < thresholds.size() && p < templates_.size(); ++p) {
@@ -25,23 +34,28 @@ SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, s
     gates_[p] = share < 1.0 ? (thresholds[p] - share) / (1.0 - share) : 0.0;
     thresholds_[p] = thresholds[p];
   }
+  for (std::size_t p = 0; p < templates_.size(); ++p) {
+    const FineTemplate& lines = templates_[p]->fine;
+    talkWay_[p] = templates_[p]->fineShare > 0.0 &&
+                  lines.energy >= double{strongLineWeight} * strongLineWeight * static_cast<double>(lines.cells.size());
+  }
 }
 
-void SpectralScorer::addStepEnergies(const float* features, float sign) {
+void SpectralScorer::addStepEnergies(StepEnergies& energies, const float* features, float sign) {
   for (std::size_t b = 0; b < bandCount; ++b) {
     for (int k = 0; k < energySteps; ++k) {
       const float above = std::max(0.0f, features[b] - energyStepDb * static_cast<float>(k));
-      stepEnergy_[b][static_cast<std::size_t>(k)] += sign * above * above;
+      energies[b][static_cast<std::size_t>(k)] += sign * above * above;
     }
   }
 }
 
-double SpectralScorer::bandEnergyAbove(std::size_t band, float shift) const {
+double SpectralScorer::bandEnergyAbove(const StepEnergies& energies, std::size_t band, float shift) {
   const float step = shift / energyStepDb;
   const auto k = static_cast<std::size_t>(step);
   if (k + 1 >= energySteps) return 0.0;
   const double part = step - static_cast<float>(k);
-  const auto& e = stepEnergy_[band];
+  const auto& e = energies[band];
   return std::max(0.0, e[k] + (e[k + 1] - e[k]) * part);
 }
 
@@ -100,9 +114,11 @@ void SpectralScorer::findGains() {
   }
 }
 
+template <bool standing>
 SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, double gain) const {
   const std::size_t first = static_cast<std::size_t>(position_ + 1) * bandCount;
   const float* features = &features_[first];
+  const uint32_t* standingBands = &standingBands_[static_cast<std::size_t>(position_ + 1)];
   BandLevels shift{};
   BandLevels offset{};
   SegmentSums sums;
@@ -114,12 +130,15 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, do
   for (std::size_t b = 0; b < bandCount; ++b) {
     shift[b] = std::max(0.0f, static_cast<float>(t.heardFrom[b] + gain) - floorAndMargin_[b]);
     offset[b] = static_cast<float>(gain) - floorAndMargin_[b] - shift[b];
-    if (t.ownBands[b] > 0.0f) sums.ownBandsEnergy += bandEnergyAbove(b, shift[b]);
+    if (t.ownBands[b] > 0.0f) {
+      sums.ownBandsEnergy += bandEnergyAbove(stepEnergy_, b, shift[b]);
+      if constexpr (standing) sums.ownBandsStanding += bandEnergyAbove(standingEnergy_, b, shift[b]);
+    }
     rising[risingCount] = static_cast<uint8_t>(b);
     risingCount += t.bandTop[b] + offset[b] > 0.0f ? 1 : 0;
   }
   for (std::size_t s = 0; s < templateSegments; ++s) {
-    float matched = 0.0f, expected = 0.0f, heard = 0.0f, heardRaw = 0.0f;
+    float matched = 0.0f, expected = 0.0f, heard = 0.0f, heardRaw = 0.0f, heardStanding = 0.0f;
     for (std::size_t r = 0; r < risingCount; ++r) {
       const std::size_t b = rising[r];
       // The band's cells loudest first: once one does not rise out of the noise, none after it does.
@@ -130,6 +149,7 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, do
         const float weight = std::min(above, featureCeiling);
         const float held = std::max(0.0f, features[c.at] - shift[b]);
         heardRaw += held * held;
+        if constexpr (standing) heardStanding += (standingBands[c.at / bandCount] >> b & 1u) != 0 ? held * held : 0.0f;
         // Far louder than the sound would be: something else covers the cell, which then tells nothing of it.
         if (held > weight + maskedExcess) continue;
         const float credited = std::min(held, weight + excessCredit);
@@ -142,13 +162,14 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, do
     sums.expected[s] = expected;
     sums.heard[s] = heard;
     sums.heardRaw[s] = heardRaw;
+    sums.heardStanding[s] = heardStanding;
   }
   return sums;
 }
 
-double SpectralScorer::scoreAround(std::size_t pattern) const {
+SpectralScorer::BandScores SpectralScorer::scoreAround(std::size_t pattern) const {
   const std::array<SegmentSums, 3>& recent = recent_[pattern];
-  double matched = 0.0, expected = 0.0, heard = 0.0, heardRaw = 0.0;
+  double matched = 0.0, expected = 0.0, heard = 0.0, heardRaw = 0.0, heardStanding = 0.0;
   for (std::size_t s = 0; s < templateSegments; ++s) {
     double best = -1.0;
     std::size_t chosen = 1;
@@ -163,11 +184,14 @@ double SpectralScorer::scoreAround(std::size_t pattern) const {
     expected += recent[chosen].expected[s];
     heard += recent[chosen].heard[s];
     heardRaw += recent[chosen].heardRaw[s];
+    heardStanding += recent[chosen].heardStanding[s];
   }
-  const double elsewhere = std::max(0.0, recent[1].ownBandsEnergy - heardRaw);
-  const double norm = std::max(expected, minimumHeard * templates_[pattern]->referenceEnergy) + heard +
-                      quietCellWeight * elsewhere;
-  return norm > 0.0 ? std::clamp(2.0 * matched / norm, 0.0, 1.0) : 0.0;
+  const double norm = std::max(expected, minimumHeard * templates_[pattern]->referenceEnergy) + heard;
+  const auto scoreWith = [&](double elsewhere) {
+    const double all = norm + quietCellWeight * std::max(0.0, elsewhere);
+    return all > 0.0 ? std::clamp(2.0 * matched / all, 0.0, 1.0) : 0.0;
+  };
+  return {scoreWith(recent[1].ownBandsEnergy - heardRaw), scoreWith(recent[1].ownBandsStanding - heardStanding)};
 }
 
 void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) {
@@ -183,14 +207,20 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
   }
   position_ = (position_ + 1) % window_;
   // The frame leaving the window lies where the new one goes.
-  addStepEnergies(&features_[static_cast<std::size_t>(position_) * bandCount], -1.0f);
-  addStepEnergies(features.data(), 1.0f);
+  const std::size_t leaving = static_cast<std::size_t>(position_) * bandCount;
+  addStepEnergies(stepEnergy_, &features_[leaving], -1.0f);
+  const uint32_t left = standingBands_[static_cast<std::size_t>(position_)];
+  addStepEnergies(standingEnergy_, standingOf(&features_[leaving], left).data(), -1.0f);
+  addStepEnergies(stepEnergy_, features.data(), 1.0f);
+  const auto standing = static_cast<uint32_t>(fine_.standingBands().to_ulong());
+  addStepEnergies(standingEnergy_, standingOf(features.data(), standing).data(), 1.0f);
   // Stored at position_ and position_ + window_, the window oldest to newest is position_ + 1 .. position_ +
   // window_.
   for (const int at : {position_, position_ + window_}) {
     const auto start = static_cast<std::size_t>(at) * bandCount;
     std::copy(levels.begin(), levels.end(), levels_.begin() + static_cast<std::ptrdiff_t>(start));
     std::copy(features.begin(), features.end(), features_.begin() + static_cast<std::ptrdiff_t>(start));
+    standingBands_[static_cast<std::size_t>(at)] = standing;
   }
   ++framesSeen_;
   findGains();
@@ -198,7 +228,7 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     std::array<SegmentSums, 3>& recent = recent_[p];
     recent[0] = recent[1];
     recent[1] = recent[2];
-    recent[2] = sumsOf(*templates_[p], gains_[p]);
+    recent[2] = talkWay_[p] ? sumsOf<true>(*templates_[p], gains_[p]) : sumsOf<false>(*templates_[p], gains_[p]);
     if (framesSeen_ < window_ + 2) {
       scores[p] = 0.0;
       continue;
@@ -206,11 +236,14 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     // Below its gate the bands' score cannot reach the threshold even with every line held, so the lines are
     // not looked at and count as none.
     const SpectralTemplate& t = *templates_[p];
-    const double bands = scoreAround(p);
+    const BandScores bands = scoreAround(p);
+    const double underTalk = talkWay_[p] ? bands.standingOnly : 0.0;
     FineHistory::Score lines;
-    if (t.fineShare > 0.0 && bands >= gates_[p]) lines = fine_.score(t.fine, recent[1].gain, binNoise_);
+    if (t.fineShare > 0.0 && std::max(bands.all, underTalk) >= gates_[p]) {
+      lines = fine_.score(t.fine, recent[1].gain, binNoise_);
+    }
     const double share = t.fineShare * lines.heard;
-    scores[p] = (1.0 - share) * bands + share * lines.fit;
+    scores[p] = (1.0 - share) * std::max(bands.all, lines.fit >= talkLinesFit ? underTalk : 0.0) + share * lines.fit;
     if (t.foreignLinesVeto && scores[p] >= thresholds_[p]) {
       scores[p] *= std::min(1.0, (1.0 - fine_.foreignShare(t.fine)) / (1.0 - foreignShareTolerated));
     }
