@@ -114,11 +114,9 @@ void SpectralScorer::findGains() {
   }
 }
 
-template <bool standing>
-SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, double gain) const {
+SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, double gain, bool standing) const {
   const std::size_t first = static_cast<std::size_t>(position_ + 1) * bandCount;
   const float* features = &features_[first];
-  const uint32_t* standingBands = &standingBands_[static_cast<std::size_t>(position_ + 1)];
   BandLevels shift{};
   BandLevels offset{};
   SegmentSums sums;
@@ -132,13 +130,13 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, do
     offset[b] = static_cast<float>(gain) - floorAndMargin_[b] - shift[b];
     if (t.ownBands[b] > 0.0f) {
       sums.ownBandsEnergy += bandEnergyAbove(stepEnergy_, b, shift[b]);
-      if constexpr (standing) sums.ownBandsStanding += bandEnergyAbove(standingEnergy_, b, shift[b]);
+      if (standing) sums.ownBandsStanding += bandEnergyAbove(standingEnergy_, b, shift[b]);
     }
     rising[risingCount] = static_cast<uint8_t>(b);
     risingCount += t.bandTop[b] + offset[b] > 0.0f ? 1 : 0;
   }
   for (std::size_t s = 0; s < templateSegments; ++s) {
-    float matched = 0.0f, expected = 0.0f, heard = 0.0f, heardRaw = 0.0f, heardStanding = 0.0f;
+    float matched = 0.0f, expected = 0.0f, heard = 0.0f, heardRaw = 0.0f;
     for (std::size_t r = 0; r < risingCount; ++r) {
       const std::size_t b = rising[r];
       // The band's cells loudest first: once one does not rise out of the noise, none after it does.
@@ -149,7 +147,6 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, do
         const float weight = std::min(above, featureCeiling);
         const float held = std::max(0.0f, features[c.at] - shift[b]);
         heardRaw += held * held;
-        if constexpr (standing) heardStanding += (standingBands[c.at / bandCount] >> b & 1u) != 0 ? held * held : 0.0f;
         // Far louder than the sound would be: something else covers the cell, which then tells nothing of it.
         if (held > weight + maskedExcess) continue;
         const float credited = std::min(held, weight + excessCredit);
@@ -162,14 +159,13 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, do
     sums.expected[s] = expected;
     sums.heard[s] = heard;
     sums.heardRaw[s] = heardRaw;
-    sums.heardStanding[s] = heardStanding;
   }
   return sums;
 }
 
 SpectralScorer::BandScores SpectralScorer::scoreAround(std::size_t pattern) const {
   const std::array<SegmentSums, 3>& recent = recent_[pattern];
-  double matched = 0.0, expected = 0.0, heard = 0.0, heardRaw = 0.0, heardStanding = 0.0;
+  double matched = 0.0, expected = 0.0, heard = 0.0, heardRaw = 0.0;
   for (std::size_t s = 0; s < templateSegments; ++s) {
     double best = -1.0;
     std::size_t chosen = 1;
@@ -184,14 +180,13 @@ SpectralScorer::BandScores SpectralScorer::scoreAround(std::size_t pattern) cons
     expected += recent[chosen].expected[s];
     heard += recent[chosen].heard[s];
     heardRaw += recent[chosen].heardRaw[s];
-    heardStanding += recent[chosen].heardStanding[s];
   }
   const double norm = std::max(expected, minimumHeard * templates_[pattern]->referenceEnergy) + heard;
   const auto scoreWith = [&](double elsewhere) {
     const double all = norm + quietCellWeight * std::max(0.0, elsewhere);
     return all > 0.0 ? std::clamp(2.0 * matched / all, 0.0, 1.0) : 0.0;
   };
-  return {scoreWith(recent[1].ownBandsEnergy - heardRaw), scoreWith(recent[1].ownBandsStanding - heardStanding)};
+  return {scoreWith(recent[1].ownBandsEnergy - heardRaw), scoreWith(recent[1].ownBandsStanding - heardRaw)};
 }
 
 void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) {
@@ -228,7 +223,7 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     std::array<SegmentSums, 3>& recent = recent_[p];
     recent[0] = recent[1];
     recent[1] = recent[2];
-    recent[2] = talkWay_[p] ? sumsOf<true>(*templates_[p], gains_[p]) : sumsOf<false>(*templates_[p], gains_[p]);
+    recent[2] = sumsOf(*templates_[p], gains_[p], talkWay_[p]);
     if (framesSeen_ < window_ + 2) {
       scores[p] = 0.0;
       continue;

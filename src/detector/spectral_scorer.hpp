@@ -78,17 +78,15 @@ class SpectralScorer {
     std::array<float, templateSegments> expected{};  // what the rising cells should hold, squared
     std::array<float, templateSegments> heard{};     // what they do hold, credited, squared
     std::array<float, templateSegments> heardRaw{};  // the same, not credited
-    std::array<float, templateSegments> heardStanding{};  // the same, in bands where a line stands
     double ownBandsEnergy = 0.0;                     // the input's squared features in the pattern's bands
-    double ownBandsStanding = 0.0;                   // the same, in bands where a line stands
+    double ownBandsStanding = 0.0;                   // the same, of bands where a line stands
     double gain = 0.0;                               // dB: how much louder than recorded it plays
   };
   void findGains();
   static constexpr int energySteps = 7;
   using StepEnergies = std::array<std::array<double, energySteps>, bandCount>;
-  // With standing, also the sums of the sound that stands in lines.
-  template <bool standing>
-  SegmentSums sumsOf(const SpectralTemplate& t, double gain) const;
+  // With standing, also the energy of the sound that stands in lines in the pattern's bands.
+  SegmentSums sumsOf(const SpectralTemplate& t, double gain, bool standing) const;
   struct BandScores {
     double all = 0.0;           // the bands' score
     double standingOnly = 0.0;  // the same with only the other sound that stands in lines counted against it
