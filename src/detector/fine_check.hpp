@@ -86,7 +86,7 @@ class FineHistory {
 
   // The bands of the newest frame that hold a standing line: a bin salient by lineSalience that was salient by
   // as much two frames earlier, at it or a bin beside it. A chime's partial or a tune's note stands; a voice's
-  // harmonics glide through the bins and noise has only chance peaks, so their bands hold none.
+  // harmonics glide through the bins, and noise's chance peaks stand only now and then.
   const std::bitset<bandCount>& standingBands() const { return standing_; }
 
   // Of the same window played on time, the part of the template's Σ w per frame that falls in frames where a

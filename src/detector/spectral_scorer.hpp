@@ -38,10 +38,11 @@
 // most patterns. A pattern whose lines stand out strongly (their mean weight strongLineWeight or more: a chime's,
 // a doorbell's, not the weak chance lines of knocks or a hiss, which a voice's harmonics hold too) has a second
 // way to be heard under talk: where its lines hold by talkLinesFit or better, the bands' score with only the
-// other sound that stands in lines counted against it (a tone of its pitch at another time stands, a voice's
-// gliding harmonics do not; fine_check.hpp) takes the place of the bands' score if it is higher. A steady beep of
-// its pitch holds the lines but stands in its bands outside the pattern's cells, so it gains nothing; a voice
-// alone does not hold the lines.
+// sound that stands in lines in the pattern's bands (a tone of its pitch stands, a voice's gliding harmonics do
+// not; fine_check.hpp), less all that its cells hold, counted against it takes the place of the bands' score if
+// it is higher. The pattern's own partials stand in its cells, so under talk little or nothing is left against
+// it; a steady beep of its pitch holds the lines but stands in the pattern's bands where its cells are quiet, so
+// it gains nothing; a voice alone does not hold the lines.
 
 #include <cstdint>
 #include <span>
