@@ -135,7 +135,9 @@ void FineHistory::push(const BinLevels& levels) {
   const BandLayout& layout = bandLayout();
   for (std::size_t b = 0; b < bandCount; ++b) {
     uint8_t any = 0;
-    for (auto k = static_cast<std::size_t>(layout.first[b]); k <= static_cast<std::size_t>(layout.last[b]); ++k) any |= stands[k];
+    for (auto k = static_cast<std::size_t>(layout.first[b]); k <= static_cast<std::size_t>(layout.last[b]); ++k) {
+      any |= stands[k];
+    }
     standing_[b] = any != 0;
   }
 }

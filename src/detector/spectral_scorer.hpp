@@ -34,15 +34,15 @@
 // overtone is the pattern's one line, or a louder tune, is another sound. Up to half its frames may be outsounded
 // (a note of music under it) before the score falls.
 //
-// Talk over the sound fills the pattern's bands outside its cells, and counted against it there the voice hides
-// most patterns. A pattern whose lines stand out strongly (their mean weight strongLineWeight or more: a chime's,
-// a doorbell's, not the weak chance lines of knocks or a hiss, which a voice's harmonics hold too) has a second
-// way to be heard under talk: where its lines hold by talkLinesFit or better, the bands' score with only the
-// sound that stands in lines in the pattern's bands (a tone of its pitch stands, a voice's gliding harmonics do
-// not; fine_check.hpp), less all that its cells hold, counted against it takes the place of the bands' score if
-// it is higher. The pattern's own partials stand in its cells, so under talk little or nothing is left against
-// it; a steady beep of its pitch holds the lines but stands in the pattern's bands where its cells are quiet, so
-// it gains nothing; a voice alone does not hold the lines.
+// Talk over the sound fills the pattern's bands outside its cells, and counted against it there the voice hides most
+// patterns. A pattern whose lines stand out strongly (the root mean square of their weights strongLineWeight or
+// more: a chime's, a doorbell's, not the weak lines of knocks or a ring, which a voice's harmonics hold too) has a
+// second way to be heard under talk: where its lines hold by talkLinesFit or better, the bands' score with only the
+// sound that stands in lines in the pattern's bands (a tone of its pitch stands, a voice's gliding harmonics do not;
+// fine_check.hpp), less all that its cells hold, counted against it takes the place of the bands' score if it is
+// higher. The pattern's own partials stand in its cells, so under talk little or nothing is left against it; a
+// steady beep of its pitch holds the lines but stands in the pattern's bands where its cells are quiet, so it gains
+// nothing; a voice alone does not hold the lines.
 
 #include <cstdint>
 #include <span>
