@@ -67,4 +67,12 @@ std::vector<DetectionEvent> EventArbiter::settle(std::vector<DetectionEvent> clo
   return out;
 }
 
+std::vector<DetectionEvent> EventArbiter::flush(std::vector<DetectionEvent> closed, const EventMerger& merger) {
+  // With no event open, every pending one settles; what settle() would keep for later is dropped below.
+  std::vector<DetectionEvent> out = settle(std::move(closed), merger, 0);
+  pending_.clear();
+  settled_.clear();
+  return out;
+}
+
 }  // namespace detector

@@ -93,7 +93,7 @@ SpectralDetector::SpectralDetector(std::vector<SpectralPattern> patterns, Spectr
       scores_(patterns_.size()) {}
 
 std::vector<DetectionEvent> SpectralDetector::flush() {
-  return arbiter_.settle(merger_.flush(), merger_, lastFrameEnd_);
+  return arbiter_.flush(merger_.flush(), merger_);
 }
 
 std::vector<DetectionEvent> SpectralDetector::feed(std::span<const int16_t> samples) {
@@ -108,7 +108,6 @@ std::vector<DetectionEvent> SpectralDetector::feed(std::span<const int16_t> samp
     frameEnd += frameHop;
     if (windowEnd <= 0) continue;
     if (observer_) observer_(windowEnd, scores_);
-    lastFrameEnd_ = windowEnd;
     std::vector<DetectionEvent> events = arbiter_.settle(merger_.feed(windowEnd, scores_), merger_, windowEnd);
     std::move(events.begin(), events.end(), std::back_inserter(closed));
   }

@@ -92,7 +92,6 @@ class SpectralDetector {
   FrameObserver observer_;
   std::vector<SpectralFrame> frames_;
   std::vector<double> scores_;
-  int64_t lastFrameEnd_ = 0;
 };
 
 }  // namespace detector

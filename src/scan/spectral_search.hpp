@@ -33,8 +33,8 @@ PlotScale spectralPlotScale(const std::vector<detector::SpectralPattern>& patter
 class SpectralSearch {
  public:
   // The patterns in the order of the scan's; a search hears one recording from its start.
-  SpectralSearch(const std::vector<detector::SpectralPattern>& patterns, const detector::Rivals& rivals, int sensitivity,
-                 bool stopAtFirst);
+  SpectralSearch(const std::vector<detector::SpectralPattern>& patterns, const detector::Rivals& rivals,
+                 int sensitivity, bool stopAtFirst);
 
   // The next window of the recording, conditioned.
   WindowLevels scan(const ConditionedInput& input);

@@ -116,9 +116,20 @@ TEST(EventArbitration, OneOccurrenceOfPatternsAlikeGivesTheEventThatFitsBest) {
       const int64_t at = firstFrame + frameStep * static_cast<int64_t>(i);
       take(arbiter.settle(merger.feed(at, frame), merger, at));
     }
-    take(arbiter.settle(merger.flush(), merger, firstFrame + frameStep * 30));
+    take(arbiter.flush(merger.flush(), merger));
     EXPECT_EQ(reported, c.reported);
   }
+  // After a flush the next stream starts afresh: the last one's events, at the same times, settle none of its own.
+  EventMerger merger("test", {{1, 0.5, 250}, {2, 0.5, 250}}, smallRule);
+  EventArbiter arbiter({{false, true}, {true, false}});
+  const double stronger[] = {0.9, 0.0};
+  const double weaker[] = {0.0, 0.6};
+  EXPECT_EQ(arbiter.settle(merger.feed(firstFrame, stronger), merger, firstFrame).size(), 0u);
+  EXPECT_EQ(arbiter.flush(merger.flush(), merger).size(), 1u);
+  EXPECT_EQ(arbiter.settle(merger.feed(firstFrame, weaker), merger, firstFrame).size(), 0u);
+  const std::vector<DetectionEvent> next = arbiter.flush(merger.flush(), merger);
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(next[0].pattern, 2);
 }
 
 }  // namespace

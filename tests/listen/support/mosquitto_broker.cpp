@@ -38,7 +38,8 @@ bool accepting(int port) {
 }  // namespace
 
 MosquittoBroker::MosquittoBroker(const fs::path& directory)
-    : directory_(directory / "broker"), port_(freeLoopbackPort()), tlsPort_(freeLoopbackPort()) {
+    : directory_(directory / "broker") {
+  choosePorts();
   fs::create_directories(directory_);
   // The throw-away CA and the broker's certificate for 127.0.0.1, on elliptic curves, which are quick to make.
   std::ofstream(directory_ / "server.ext") << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
@@ -56,6 +57,9 @@ MosquittoBroker::MosquittoBroker(const fs::path& directory)
           runTool({"mosquitto_passwd", "-b", "-c", "passwords", "listener", "door-bell"}, directory_, error_) &&
           runTool({"mosquitto_passwd", "-b", "passwords", "watcher", "smoke-alarm"}, directory_, error_);
   std::ofstream(directory_ / "listener.password") << "door-bell\n";
+}
+
+void MosquittoBroker::writeConfiguration() const {
   std::ofstream(directory_ / "mosquitto.conf")
       // Started as root, the broker would change to its own user, who cannot read the test's files.
       << "user " << ::getpwuid(::geteuid())->pw_name << "\n"
@@ -70,11 +74,32 @@ MosquittoBroker::MosquittoBroker(const fs::path& directory)
       << "keyfile " << (directory_ / "server.key").string() << "\n";
 }
 
+void MosquittoBroker::choosePorts() {
+  port_ = freeLoopbackPort();
+  do tlsPort_ = freeLoopbackPort();
+  while (tlsPort_ == port_);
+}
+
 bool MosquittoBroker::start() {
   if (!made_) return false;
-  broker_ = std::make_unique<BackgroundProcess>(
-      std::vector<std::string>{"mosquitto", "-c", (directory_ / "mosquitto.conf").string()}, directory_);
-  return eventually([&] { return accepting(port_) && accepting(tlsPort_); }, 10s);
+  // A port found free may be taken by another test before the broker binds it. On the first start the broker
+  // then moves to other ports; a later start keeps its own, which the clients reconnect to.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    writeConfiguration();
+    broker_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{"mosquitto", "-c", (directory_ / "mosquitto.conf").string()}, directory_);
+    // Another's listener accepts too: the broker's own word that a port is taken decides.
+    const auto refused = [&] { return broker_->err().find("Address already in use") != std::string::npos; };
+    const bool accepted = eventually(
+        [&] { return !broker_->running() || refused() || (accepting(port_) && accepting(tlsPort_)); }, 10s);
+    if (accepted && !refused() && broker_->running()) {
+      started_ = true;
+      return true;
+    }
+    if (started_ || !refused()) return false;
+    choosePorts();
+  }
+  return false;
 }
 
 void MosquittoBroker::stop() {

@@ -31,10 +31,14 @@ class MosquittoBroker {
   std::string log() const { return error_ + (broker_ ? broker_->err() : std::string()); }
 
  private:
+  void choosePorts();
+  void writeConfiguration() const;
+
   std::filesystem::path directory_;
   int port_ = 0;
   int tlsPort_ = 0;
   bool made_ = false;
+  bool started_ = false;  // once, and from then on its ports are its own
   std::string error_;
   std::unique_ptr<BackgroundProcess> broker_;
 };
