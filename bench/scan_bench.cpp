@@ -1,13 +1,16 @@
 // Speed of orvanne-scan on recordings of an hour: the correlation of every block against 12 and 255 patterns
 // at 3.0 s, by the popcount kernel and by the FFT, on all cores and on one; where the FFT overtakes the kernel
 // (1..12 patterns); the transform size; and, apart from the correlation, the decoding of sound files and the
-// conditioning. Every entry reports the times real time it reaches (x_real_time) and, for the correlation,
-// seconds per hour of sound.
+// conditioning; the spectral detector (--detector=spectral) on one core against 12 patterns, and their
+// enrolment. Every entry reports the times real time it reaches (x_real_time) and, for the correlation and the
+// spectral detector, seconds per hour of sound.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <memory>
 #include <thread>
 #include <sys/resource.h>
@@ -22,6 +25,7 @@
 #include "scan/fft_figures.hpp"
 #include "scan/level_engine.hpp"
 #include "scan/scan_noise.hpp"
+#include "scan/spectral_search.hpp"
 
 namespace {
 
@@ -156,6 +160,82 @@ BENCHMARK(correlation)
     ->Args({12, 1, fft, 600 * 24, 262144})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Twelve patterns of the kinds people record, made here, each 0.3 s into 3.0 s of a quiet room: struck chimes
+// of four notes, two-tone rings and knocks (short bursts of noise), at pitches a whole tone apart.
+std::vector<int16_t> spectralPatternSamples(int n) {
+  std::vector<int16_t> samples = noise(matching::patternSamples, 2000 + static_cast<uint32_t>(n), 20);
+  const std::vector<int16_t> knock = noise(matching::patternSamples, 3000 + static_cast<uint32_t>(n), 9000);
+  const double pitch = 400.0 * std::pow(2.0, n / 6.0);
+  constexpr double ratios[4] = {1.0, 1.25, 1.5, 2.0};
+  constexpr std::size_t start = 1843;
+  for (std::size_t i = start; i < samples.size(); ++i) {
+    const double t = static_cast<double>(i - start) / 6144.0;
+    const int k = static_cast<int>(t / 0.4);
+    const double since = t - 0.4 * k;
+    double v = 0.0;
+    if (n % 3 == 0 && k < 4) {
+      v = 9000.0 * std::exp(-since / 0.4) * std::sin(2.0 * std::numbers::pi * pitch * ratios[k] * since);
+    } else if (n % 3 == 1 && t < 2.0) {
+      v = 6000.0 * std::sin(2.0 * std::numbers::pi * pitch * (static_cast<int>(t / 0.05) % 2 == 0 ? 1.0 : 1.25) * t);
+    } else if (n % 3 == 2 && k < 4) {
+      v = knock[i] * std::exp(-since / 0.03);
+    }
+    samples[i] = static_cast<int16_t>(std::clamp(samples[i] + v, -32768.0, 32767.0));
+  }
+  return samples;
+}
+
+const std::vector<detector::SpectralPattern>& spectralPatterns() {
+  static const std::vector<detector::SpectralPattern> patterns = [] {
+    std::vector<detector::SpectralPattern> enrolled;
+    for (int n = 1; n <= 12; ++n) enrolled.push_back(detector::enrolPattern(static_cast<uint8_t>(n), spectralPatternSamples(n)));
+    return enrolled;
+  }();
+  return patterns;
+}
+
+// The spectral detector over the hour against the 12 patterns, on one core: the scores of every block and the
+// events, as orvanne-scan --detector=spectral --threads=1 makes them, enrolment apart.
+void spectral(benchmark::State& state) {
+  const scan::ConditionedInput& input = hourOfSound();
+  const std::vector<detector::SpectralPattern>& patterns = spectralPatterns();
+  const detector::Rivals rivals = detector::rivalsOf(patterns, detector::defaultSensitivity);
+  uint64_t runs = 0;
+  const double processorBefore = processorSeconds();
+  const auto began = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    scan::SpectralSearch search(patterns, rivals, detector::defaultSensitivity, false);
+    const scan::WindowLevels window = search.scan(input);
+    benchmark::DoNotOptimize(window.levels.levels.data());
+    const scan::WindowLevels last = search.finish();
+    benchmark::DoNotOptimize(last.levels.levels.data());
+    ++runs;
+  }
+  report(state, 3600.0, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), runs);
+  state.counters["cpu_s_per_hour"] = (processorSeconds() - processorBefore) / static_cast<double>(runs);
+}
+BENCHMARK(spectral)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Enrolling the 12 patterns on one core (templates, decoys, thresholds, which of them hear each other), which a
+// scan pays once.
+void spectralEnrolment(benchmark::State& state) {
+  std::vector<std::vector<int16_t>> samples;
+  for (int n = 1; n <= 12; ++n) samples.push_back(spectralPatternSamples(n));
+  uint64_t runs = 0;
+  const double processorBefore = processorSeconds();
+  for (auto _ : state) {
+    std::vector<detector::SpectralPattern> patterns;
+    for (std::size_t p = 0; p < samples.size(); ++p) {
+      patterns.push_back(detector::enrolPattern(static_cast<uint8_t>(p + 1), samples[p]));
+    }
+    const detector::Rivals rivals = detector::rivalsOf(patterns, detector::defaultSensitivity);
+    benchmark::DoNotOptimize(rivals.data());
+    ++runs;
+  }
+  state.counters["cpu_s_for_12"] = (processorSeconds() - processorBefore) / static_cast<double>(runs);
+}
+BENCHMARK(spectralEnrolment)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Conditioning an hour: the sequential part before the correlation.
 void conditioning(benchmark::State& state) {

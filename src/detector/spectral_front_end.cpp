@@ -107,9 +107,15 @@ SpectralFrontEnd::SpectralFrontEnd() : transform_(std::make_unique<Transform>())
 SpectralFrontEnd::~SpectralFrontEnd() = default;
 
 void SpectralFrontEnd::feed(std::span<const int16_t> samples, std::vector<SpectralFrame>& frames) {
-  for (const int16_t sample : samples) {
-    pending_.push_back(static_cast<float>(sample) / 32768.0f);
-    if (++samplesSeen_ == nextFrameEnd_) {
+  while (!samples.empty()) {
+    // What the next frame still needs, or all there is, at once.
+    const std::size_t taken = std::min(static_cast<std::size_t>(nextFrameEnd_ - samplesSeen_), samples.size());
+    const std::size_t at = pending_.size();
+    pending_.resize(at + taken);
+    for (std::size_t i = 0; i < taken; ++i) pending_[at + i] = static_cast<float>(samples[i]) / 32768.0f;
+    samples = samples.subspan(taken);
+    samplesSeen_ += static_cast<int64_t>(taken);
+    if (samplesSeen_ == nextFrameEnd_) {
       computeFrame(frames);
       pending_.erase(pending_.begin(), pending_.begin() + frameHop);
       nextFrameEnd_ += frameHop;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <utility>
 
 namespace detector {
@@ -28,7 +29,12 @@ SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, s
       features_(static_cast<std::size_t>(2 * window_ * bandCount), 0.0f),
       standingBands_(static_cast<std::size_t>(2 * window_), 0u),
       recent_(templates_.size()),
-      gains_(templates_.size()) {
+      gains_(templates_.size()),
+      byLoudest_(templates_.size()) {
+  std::iota(byLoudest_.begin(), byLoudest_.end(), std::size_t{0});
+  std::stable_sort(byLoudest_.begin(), byLoudest_.end(), [this](std::size_t a, std::size_t b) {
+    return templates_[a]->loudest.size() > templates_[b]->loudest.size();
+  });
   for (std::size_t p = 0; p < thresholds.size() && p < templates_.size(); ++p) {
     const double share = templates_[p]->fineShare;
     gates_[p] = share < 1.0 ? (thresholds[p] - share) / (1.0 - share) : 0.0;
@@ -50,8 +56,8 @@ void SpectralScorer::addStepEnergies(StepEnergies& energies, const float* featur
   }
 }
 
-double SpectralScorer::bandEnergyAbove(const StepEnergies& energies, std::size_t band, float shift) {
-  const float step = shift / energyStepDb;
+// The energy above a shift of `step` energy steps.
+double SpectralScorer::bandEnergyAt(const StepEnergies& energies, std::size_t band, float step) {
   const auto k = static_cast<std::size_t>(step);
   if (k + 1 >= energySteps) return 0.0;
   const double part = step - static_cast<float>(k);
@@ -63,11 +69,14 @@ namespace {
 
 constexpr std::size_t gainLanes = 4;
 
-// The gains of up to gainLanes templates, by the rule of findGains, their sums side by side.
-void gainsOf(std::span<const SpectralTemplate* const> templates, const float* levels, double* gains) {
+// The gains of up to gainLanes of the templates, by the rule of findGains, their sums side by side.
+void gainsOf(std::span<const SpectralTemplate* const> all, std::span<const std::size_t> group, const float* levels,
+             std::span<double> allGains) {
+  std::array<const SpectralTemplate*, gainLanes> templates{};
   std::array<std::span<const TemplateCell>, gainLanes> loudest{};
   std::size_t longest = 0;
-  for (std::size_t l = 0; l < templates.size(); ++l) {
+  for (std::size_t l = 0; l < group.size(); ++l) {
+    templates[l] = all[group[l]];
     loudest[l] = templates[l]->loudest;
     longest = std::max(longest, loudest[l].size());
   }
@@ -78,7 +87,7 @@ void gainsOf(std::span<const SpectralTemplate* const> templates, const float* le
     }
   }
   std::array<double, gainLanes> mean{};
-  for (std::size_t l = 0; l < templates.size(); ++l) {
+  for (std::size_t l = 0; l < group.size(); ++l) {
     mean[l] = (loud[l] - templates[l]->loudestLevelSum) / static_cast<double>(std::max<std::size_t>(loudest[l].size(), 1));
   }
   std::array<double, gainLanes> lower{};
@@ -93,8 +102,8 @@ void gainsOf(std::span<const SpectralTemplate* const> templates, const float* le
       lowerCount[l] += below ? 1 : 0;
     }
   }
-  for (std::size_t l = 0; l < templates.size(); ++l) {
-    gains[l] = lowerCount[l] > 0 ? (mean[l] + lower[l] / lowerCount[l]) / 2.0 : mean[l];
+  for (std::size_t l = 0; l < group.size(); ++l) {
+    allGains[group[l]] = lowerCount[l] > 0 ? (mean[l] + lower[l] / lowerCount[l]) / 2.0 : mean[l];
   }
 }
 
@@ -105,33 +114,41 @@ void gainsOf(std::span<const SpectralTemplate* const> templates, const float* le
 // cells tell the sound's own loudness better; a part of the pattern missing from the input pulls them down, so
 // they do not decide alone. The patterns are taken gainLanes at a time, their sums side by side: each adds its
 // cells in the order it would alone, to the same gain, but the chains of additions overlap instead of each
-// waiting on the last.
+// waiting on the last; those of the most loudest cells go together, so few chains go on alone after the others.
 void SpectralScorer::findGains() {
   const float* levels = &levels_[static_cast<std::size_t>(position_ + 1) * bandCount];
-  const std::span<const SpectralTemplate* const> all(templates_);
-  for (std::size_t first = 0; first < all.size(); first += gainLanes) {
-    gainsOf(all.subspan(first, std::min(gainLanes, all.size() - first)), levels, &gains_[first]);
+  const std::span<const std::size_t> order(byLoudest_);
+  for (std::size_t first = 0; first < order.size(); first += gainLanes) {
+    gainsOf(templates_, order.subspan(first, std::min(gainLanes, order.size() - first)), levels, gains_);
   }
 }
 
 SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, double gain, bool standing) const {
   const std::size_t first = static_cast<std::size_t>(position_ + 1) * bandCount;
   const float* features = &features_[first];
-  BandLevels shift{};
-  BandLevels offset{};
   SegmentSums sums;
   sums.gain = gain;
-  // The bands whose loudest cell does not rise out of the noise add nothing in any segment; in a loud room that
-  // is most of them, and skipping them spares a mispredicted branch each.
-  std::array<uint8_t, bandCount> rising{};
-  std::size_t risingCount = 0;
+  // Band by band, in loops without branches that the compiler vectorises.
+  BandLevels shift;
+  BandLevels offset;
+  BandLevels step;
+  const auto gainLevel = static_cast<float>(gain);
   for (std::size_t b = 0; b < bandCount; ++b) {
     shift[b] = std::max(0.0f, static_cast<float>(t.heardFrom[b] + gain) - floorAndMargin_[b]);
-    offset[b] = static_cast<float>(gain) - floorAndMargin_[b] - shift[b];
-    if (t.ownBands[b] > 0.0f) {
-      sums.ownBandsEnergy += bandEnergyAbove(stepEnergy_, b, shift[b]);
-      if (standing) sums.ownBandsStanding += bandEnergyAbove(standingEnergy_, b, shift[b]);
-    }
+  }
+  for (std::size_t b = 0; b < bandCount; ++b) offset[b] = gainLevel - floorAndMargin_[b] - shift[b];
+  for (std::size_t b = 0; b < bandCount; ++b) step[b] = shift[b] / energyStepDb;
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    if (t.ownBands[b] > 0.0f) sums.ownBandsEnergy += bandEnergyAt(stepEnergy_, b, step[b]);
+  }
+  for (std::size_t b = 0; b < bandCount && standing; ++b) {
+    if (t.ownBands[b] > 0.0f) sums.ownBandsStanding += bandEnergyAt(standingEnergy_, b, step[b]);
+  }
+  // The bands whose loudest cell does not rise out of the noise add nothing in any segment; in a loud room that
+  // is most of them, and skipping them spares a mispredicted branch each.
+  std::array<uint8_t, bandCount> rising;
+  std::size_t risingCount = 0;
+  for (std::size_t b = 0; b < bandCount; ++b) {
     rising[risingCount] = static_cast<uint8_t>(b);
     risingCount += t.bandTop[b] + offset[b] > 0.0f ? 1 : 0;
   }

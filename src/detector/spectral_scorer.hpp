@@ -94,7 +94,7 @@ class SpectralScorer {
   };
   BandScores scoreAround(std::size_t pattern) const;
   static void addStepEnergies(StepEnergies& energies, const float* features, float sign);
-  static double bandEnergyAbove(const StepEnergies& energies, std::size_t band, float shift);
+  static double bandEnergyAt(const StepEnergies& energies, std::size_t band, float step);
 
   std::vector<const SpectralTemplate*> templates_;
   std::vector<double> gates_;  // per template, the bands' score below which the lines cannot lift it to threshold
@@ -118,6 +118,7 @@ class SpectralScorer {
   // Per pattern, the sums of the last three windows (oldest first).
   std::vector<std::array<SegmentSums, 3>> recent_;
   std::vector<double> gains_;  // per pattern, the newest window's
+  std::vector<std::size_t> byLoudest_;  // the patterns, those of the most loudest cells first
 };
 
 }  // namespace detector
