@@ -53,7 +53,7 @@ void codeSlopeBits(std::span<const int16_t> samples, std::span<uint16_t> destina
   state.lastSample = p;
 }
 
-void conditionBlock(std::span<int16_t, blockSamples> block, ConditioningState& state, BlockBits& blockBits) {
+void correctBlock(std::span<int16_t, blockSamples> block, ConditioningState& state) {
   DcEstimate& dc = state.dcEstimate;
   CaptureRing& ring = state.captureRing;
   for (std::size_t i = 0; i < blockSamples; ++i) {
@@ -75,6 +75,10 @@ void conditionBlock(std::span<int16_t, blockSamples> block, ConditioningState& s
     dc.captureMean = static_cast<int16_t>(dc.captureSum / static_cast<int32_t>(blocksPerMean * blockSamples));
     dc.captureSum = 0;
   }
+}
+
+void conditionBlock(std::span<int16_t, blockSamples> block, ConditioningState& state, BlockBits& blockBits) {
+  correctBlock(block, state);
   smoothSamples(block, state.smoothing);
   codeSlopeBits(block, blockBits, state.slope);
 }

@@ -48,6 +48,10 @@ struct ConditioningState {
 // The block path: DC correction into the ring and the block, smoothing, slope bits into `blockBits`.
 void conditionBlock(std::span<int16_t, blockSamples> block, ConditioningState& state, BlockBits& blockBits);
 
+// Its first part alone, DC correction into the ring and the block: all that a listener to the corrected samples
+// needs. The smoothing and slope states are left as they were.
+void correctBlock(std::span<int16_t, blockSamples> block, ConditioningState& state);
+
 // Smooths the run in place: two passes of the 1/4, 1/2, 1/4 filter, both from the state as it stood on entry;
 // the state is left as pass 2 leaves it.
 void smoothSamples(std::span<int16_t> samples, SmoothingState& state);

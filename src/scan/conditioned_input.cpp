@@ -27,14 +27,20 @@ InputConditioner::InputConditioner(const InputStart& start)
   matching::fillPseudoRandom(std::span<uint16_t>(history_), random);
 }
 
-ConditionedInput InputConditioner::condition(std::span<const int16_t> samples) {
+ConditionedInput InputConditioner::condition(std::span<const int16_t> samples) { return conditioned(samples, true); }
+
+ConditionedInput InputConditioner::correct(std::span<const int16_t> samples) { return conditioned(samples, false); }
+
+ConditionedInput InputConditioner::conditioned(std::span<const int16_t> samples, bool slopeBits) {
   const auto count = static_cast<uint32_t>(samples.size() / blockSamples);
   ConditionedInput input;
   input.firstSample = firstSample_;
   input.firstBlock = nextBlock_;
   input.blocks = nextBlock_ + count;
-  input.bits.resize(recordWords * count + historyWords);
-  std::copy(history_.begin(), history_.end(), input.bits.begin() + static_cast<std::ptrdiff_t>(recordWords * count));
+  if (slopeBits) {
+    input.bits.resize(recordWords * count + historyWords);
+    std::copy(history_.begin(), history_.end(), input.bits.begin() + static_cast<std::ptrdiff_t>(recordWords * count));
+  }
   input.corrected.resize(samplesBefore + static_cast<std::size_t>(count) * blockSamples);
   std::copy(before_.begin(), before_.end(), input.corrected.begin());
 
@@ -43,15 +49,19 @@ ConditionedInput InputConditioner::condition(std::span<const int16_t> samples) {
   for (uint32_t b = 0; b < count; ++b) {
     std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(b) * blockSamples, blockSamples, block.begin());
     const uint16_t at = state_.captureRing.ringPosition;
-    matching::conditionBlock(block, state_, blockBits);
+    if (slopeBits) {
+      matching::conditionBlock(block, state_, blockBits);
+      std::copy(blockBits.begin(), blockBits.end(),
+                input.bits.begin() + static_cast<std::ptrdiff_t>(recordWords * (count - 1 - b)));
+    } else {
+      matching::correctBlock(block, state_);
+    }
     // What the ring received: the corrected samples before smoothing.
     std::copy_n(state_.captureRing.samples.begin() + at, blockSamples,
                 input.corrected.begin() + static_cast<std::ptrdiff_t>(samplesBefore + std::size_t{b} * blockSamples));
-    std::copy(blockBits.begin(), blockBits.end(),
-              input.bits.begin() + static_cast<std::ptrdiff_t>(recordWords * (count - 1 - b)));
   }
   nextBlock_ = input.blocks;
-  std::copy_n(input.bits.begin(), historyWords, history_.begin());
+  if (slopeBits) std::copy_n(input.bits.begin(), historyWords, history_.begin());
   std::copy(input.corrected.end() - static_cast<std::ptrdiff_t>(samplesBefore), input.corrected.end(), before_.begin());
   return input;
 }

@@ -48,8 +48,13 @@ class InputConditioner {
   // The next window: `samples` are whole blocks (256 samples each) of the recording from the start's first
   // sample on, following the last.
   ConditionedInput condition(std::span<const int16_t> samples);
+  // The same windows with their corrected samples only, for the spectral detector: no slope bits (`bits` stays
+  // empty), at half the cost. Not to be mixed with condition() on one recording.
+  ConditionedInput correct(std::span<const int16_t> samples);
 
  private:
+  ConditionedInput conditioned(std::span<const int16_t> samples, bool slopeBits);
+
   uint64_t firstSample_ = 0;
   matching::ConditioningState state_;
   uint32_t nextBlock_ = 0;

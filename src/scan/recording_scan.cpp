@@ -131,7 +131,8 @@ RecordingOutcome scanRecording(ScanContext& context, platform::SoundFileDecoder&
     const std::span<const int16_t> samples = sound.next([&] { showDone(scanned, " decoding"); });
     if (samples.empty()) break;
     const Clock::time_point conditionStart = Clock::now();
-    const ConditionedInput input = conditioner.condition(samples);
+    // The spectral detector hears the corrected samples alone.
+    const ConditionedInput input = spectral ? conditioner.correct(samples) : conditioner.condition(samples);
     times.conditioning += secondsSince(conditionStart);
     if (spectral) {
       if (context.progress.enabled) showDone(scanned, "");

@@ -147,24 +147,31 @@ TEST_F(CorrelationMethods, LevelsDoNotDependOnMethodOrThreads) {
 }
 
 // A recording conditioned a window at a time, in windows shorter and longer than the history, gives every
-// block the bits, the history, the capture ring and the levels of the recording conditioned whole.
+// block the bits, the history, the capture ring and the levels of the recording conditioned whole; corrected
+// alone (as the spectral detector takes it), the same capture ring and no bits.
 TEST_F(CorrelationMethods, WindowsGiveWhatTheWholeRecordingGives) {
   const LevelEngine engine = makeLevelEngine(pointers(masks), 72, 3, CorrelationMethod::fft);
   const LevelTable expected = computeLevels(engine, *input, 0, input->blocks);
   auto samples = noise(620 * 256, 7, 9000);  // the fixture's recording
   std::fill(samples.begin() + 256 * 100, samples.begin() + 256 * 130, int16_t{0});
   InputConditioner conditioner;
+  InputConditioner corrector;
   uint32_t at = 0;
   for (const uint32_t count : {1u, 71u, 72u, 100u, 1u, 300u, 75u}) {
     SCOPED_TRACE("window from block " + std::to_string(at));
-    const ConditionedInput window = conditioner.condition(
-        std::span<const int16_t>(samples).subspan(std::size_t{at} * 256, std::size_t{count} * 256));
+    const auto part = std::span<const int16_t>(samples).subspan(std::size_t{at} * 256, std::size_t{count} * 256);
+    const ConditionedInput window = conditioner.condition(part);
+    const ConditionedInput corrected = corrector.correct(part);
     ASSERT_EQ(window.firstBlock, at);
     ASSERT_EQ(window.blocks, at + count);
+    ASSERT_EQ(corrected.firstBlock, at);
+    ASSERT_EQ(corrected.blocks, at + count);
+    EXPECT_TRUE(corrected.bits.empty());
     for (uint32_t b = at; b < at + count; ++b) {
       ASSERT_TRUE(std::ranges::equal(blockBitsOf(window, b), blockBitsOf(*input, b))) << b;
       ASSERT_TRUE(std::ranges::equal(historyBefore(window, b), historyBefore(*input, b))) << b;
       ASSERT_EQ(ringAfter(window, b), ringAfter(*input, b)) << b;
+      ASSERT_EQ(ringAfter(corrected, b), ringAfter(*input, b)) << b;
     }
     const LevelTable levels = computeLevels(engine, window, at, count);
     for (uint32_t b = at; b < at + count; ++b) {
