@@ -125,6 +125,21 @@ void FineHistory::push(const BinLevels& levels) {
   for (std::size_t k = 1; k + 1 < binCount; ++k) {
     best[k] = std::max({salience[k - 1], salience[k], salience[k + 1]}) - salienceFloor;
   }
+  // Every bin first, then a band at a time: in noise, whether a bin is salient is as good as random, and a loop
+  // that stops at a band's first standing bin would branch on it.
+  const BinLevels& before = ring_[(newest_ + ring_.size() - 2) % ring_.size()];
+  std::array<uint8_t, binCount> stands{};
+  for (std::size_t k = 0; k < binCount; ++k) {
+    stands[k] = static_cast<uint8_t>(int{salience[k] >= lineSalience} * int{before[k] >= lineSalience - salienceFloor});
+  }
+  const BandLayout& layout = bandLayout();
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    uint8_t any = 0;
+    for (auto k = static_cast<std::size_t>(layout.first[b]); k <= static_cast<std::size_t>(layout.last[b]); ++k) {
+      any |= stands[k];
+    }
+    standing_[b] = any != 0;
+  }
 }
 
 FineHistory::Score FineHistory::score(const FineTemplate& t, double gain, const BandLevels& binNoise) const {

@@ -84,6 +84,11 @@ class FineHistory {
   // than minimumHeard would rise is scored as if that much had.
   Score score(const FineTemplate& t, double gain, const BandLevels& binNoise) const;
 
+  // The bands of the newest frame that hold a standing line: a bin salient by lineSalience that was salient by
+  // as much two frames earlier, at it or a bin beside it. A chime's partial or a tune's note stands; a voice's
+  // harmonics glide through the bins, and noise's chance peaks stand only now and then.
+  const std::bitset<bandCount>& standingBands() const { return standing_; }
+
   // Of the same window played on time, the part of the template's Σ w per frame that falls in frames where a
   // line foreign to the pattern stands louder than the input at the pattern's lines, 0 .. 1.
   double foreignShare(const FineTemplate& t) const;
@@ -92,6 +97,7 @@ class FineHistory {
   int window_;
   std::vector<BinLevels> ring_;  // window_ + 2 frames' salience, each bin the best of it and its neighbours
   std::vector<BinLevels> levels_;  // the same frames' levels
+  std::bitset<bandCount> standing_;
   std::size_t newest_ = 0;
 };
 

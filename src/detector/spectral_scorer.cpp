@@ -9,16 +9,25 @@ namespace detector {
 
 namespace {
 constexpr float energyStepDb = 5.0f;
+
+// The features of the bands in the mask, the others 0.
+BandLevels standingOf(const float* features, uint32_t bands) {
+  BandLevels standing{};
+  for (std::size_t b = 0; b < bandCount; ++b) standing[b] = (bands >> b & 1u) != 0 ? features[b] : 0.0f;
+  return standing;
+}
 }
 
 SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, std::vector<double> thresholds)
     : templates_(std::move(templates)),
       gates_(templates_.size(), 0.0),
       thresholds_(templates_.size(), 0.0),
+      talkWay_(templates_.size(), false),
       window_(templates_.empty() ? 1 : std::max(1, templates_.front()->frames)),
       fine_(window_),
       levels_(static_cast<std::size_t>(2 * window_ * bandCount), silenceLevel),
       features_(static_cast<std::size_t>(2 * window_ * bandCount), 0.0f),
+      standingBands_(static_cast<std::size_t>(2 * window_), 0u),
       recent_(templates_.size()),
       gains_(templates_.size()),
       byLoudest_(templates_.size()) {
@@ -31,23 +40,28 @@ SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, s
     gates_[p] = share < 1.0 ? (thresholds[p] - share) / (1.0 - share) : 0.0;
     thresholds_[p] = thresholds[p];
   }
+  for (std::size_t p = 0; p < templates_.size(); ++p) {
+    const FineTemplate& lines = templates_[p]->fine;
+    talkWay_[p] = templates_[p]->fineShare > 0.0 &&
+                  lines.energy >= double{strongLineWeight} * strongLineWeight * static_cast<double>(lines.cells.size());
+  }
 }
 
-void SpectralScorer::addStepEnergies(const float* features, float sign) {
+void SpectralScorer::addStepEnergies(StepEnergies& energies, const float* features, float sign) {
   for (std::size_t b = 0; b < bandCount; ++b) {
     for (int k = 0; k < energySteps; ++k) {
       const float above = std::max(0.0f, features[b] - energyStepDb * static_cast<float>(k));
-      stepEnergy_[b][static_cast<std::size_t>(k)] += sign * above * above;
+      energies[b][static_cast<std::size_t>(k)] += sign * above * above;
     }
   }
 }
 
 // The energy above a shift of `step` energy steps.
-double SpectralScorer::bandEnergyAt(std::size_t band, float step) const {
+double SpectralScorer::bandEnergyAt(const StepEnergies& energies, std::size_t band, float step) {
   const auto k = static_cast<std::size_t>(step);
   if (k + 1 >= energySteps) return 0.0;
   const double part = step - static_cast<float>(k);
-  const auto& e = stepEnergy_[band];
+  const auto& e = energies[band];
   return std::max(0.0, e[k] + (e[k + 1] - e[k]) * part);
 }
 
@@ -122,7 +136,7 @@ void SpectralScorer::findGains() {
   }
 }
 
-SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, double gain) const {
+SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, double gain, bool standing) const {
   const std::size_t first = static_cast<std::size_t>(position_ + 1) * bandCount;
   const float* features = &features_[first];
   SegmentSums sums;
@@ -138,7 +152,10 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, do
   for (std::size_t b = 0; b < bandCount; ++b) offset[b] = gainLevel - floorAndMargin_[b] - shift[b];
   for (std::size_t b = 0; b < bandCount; ++b) step[b] = shift[b] / energyStepDb;
   for (std::size_t b = 0; b < bandCount; ++b) {
-    if (t.ownBands[b] > 0.0f) sums.ownBandsEnergy += bandEnergyAt(b, step[b]);
+    if (t.ownBands[b] > 0.0f) sums.ownBandsEnergy += bandEnergyAt(stepEnergy_, b, step[b]);
+  }
+  for (std::size_t b = 0; b < bandCount && standing; ++b) {
+    if (t.ownBands[b] > 0.0f) sums.ownBandsStanding += bandEnergyAt(standingEnergy_, b, step[b]);
   }
   // The bands whose loudest cell does not rise out of the noise add nothing in any segment; in a loud room that
   // is most of them, and skipping them spares a mispredicted branch each.
@@ -176,7 +193,7 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, do
   return sums;
 }
 
-double SpectralScorer::scoreAround(std::size_t pattern) const {
+SpectralScorer::BandScores SpectralScorer::scoreAround(std::size_t pattern) const {
   const std::array<SegmentSums, 3>& recent = recent_[pattern];
   double matched = 0.0, expected = 0.0, heard = 0.0, heardRaw = 0.0;
   for (std::size_t s = 0; s < templateSegments; ++s) {
@@ -194,10 +211,12 @@ double SpectralScorer::scoreAround(std::size_t pattern) const {
     heard += recent[chosen].heard[s];
     heardRaw += recent[chosen].heardRaw[s];
   }
-  const double elsewhere = std::max(0.0, recent[1].ownBandsEnergy - heardRaw);
-  const double norm = std::max(expected, minimumHeard * templates_[pattern]->referenceEnergy) + heard +
-                      quietCellWeight * elsewhere;
-  return norm > 0.0 ? std::clamp(2.0 * matched / norm, 0.0, 1.0) : 0.0;
+  const double norm = std::max(expected, minimumHeard * templates_[pattern]->referenceEnergy) + heard;
+  const auto scoreWith = [&](double elsewhere) {
+    const double all = norm + quietCellWeight * std::max(0.0, elsewhere);
+    return all > 0.0 ? std::clamp(2.0 * matched / all, 0.0, 1.0) : 0.0;
+  };
+  return {scoreWith(recent[1].ownBandsEnergy - heardRaw), scoreWith(recent[1].ownBandsStanding - heardRaw)};
 }
 
 void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) {
@@ -213,14 +232,20 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
   }
   position_ = (position_ + 1) % window_;
   // The frame leaving the window lies where the new one goes.
-  addStepEnergies(&features_[static_cast<std::size_t>(position_) * bandCount], -1.0f);
-  addStepEnergies(features.data(), 1.0f);
+  const std::size_t leaving = static_cast<std::size_t>(position_) * bandCount;
+  addStepEnergies(stepEnergy_, &features_[leaving], -1.0f);
+  const uint32_t left = standingBands_[static_cast<std::size_t>(position_)];
+  addStepEnergies(standingEnergy_, standingOf(&features_[leaving], left).data(), -1.0f);
+  addStepEnergies(stepEnergy_, features.data(), 1.0f);
+  const auto standing = static_cast<uint32_t>(fine_.standingBands().to_ulong());
+  addStepEnergies(standingEnergy_, standingOf(features.data(), standing).data(), 1.0f);
   // Stored at position_ and position_ + window_, the window oldest to newest is position_ + 1 .. position_ +
   // window_.
   for (const int at : {position_, position_ + window_}) {
     const auto start = static_cast<std::size_t>(at) * bandCount;
     std::copy(levels.begin(), levels.end(), levels_.begin() + static_cast<std::ptrdiff_t>(start));
     std::copy(features.begin(), features.end(), features_.begin() + static_cast<std::ptrdiff_t>(start));
+    standingBands_[static_cast<std::size_t>(at)] = standing;
   }
   ++framesSeen_;
   findGains();
@@ -228,7 +253,7 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     std::array<SegmentSums, 3>& recent = recent_[p];
     recent[0] = recent[1];
     recent[1] = recent[2];
-    recent[2] = sumsOf(*templates_[p], gains_[p]);
+    recent[2] = sumsOf(*templates_[p], gains_[p], talkWay_[p]);
     if (framesSeen_ < window_ + 2) {
       scores[p] = 0.0;
       continue;
@@ -236,11 +261,14 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     // Below its gate the bands' score cannot reach the threshold even with every line held, so the lines are
     // not looked at and count as none.
     const SpectralTemplate& t = *templates_[p];
-    const double bands = scoreAround(p);
+    const BandScores bands = scoreAround(p);
+    const double underTalk = talkWay_[p] ? bands.standingOnly : 0.0;
     FineHistory::Score lines;
-    if (t.fineShare > 0.0 && bands >= gates_[p]) lines = fine_.score(t.fine, recent[1].gain, binNoise_);
+    if (t.fineShare > 0.0 && std::max(bands.all, underTalk) >= gates_[p]) {
+      lines = fine_.score(t.fine, recent[1].gain, binNoise_);
+    }
     const double share = t.fineShare * lines.heard;
-    scores[p] = (1.0 - share) * bands + share * lines.fit;
+    scores[p] = (1.0 - share) * std::max(bands.all, lines.fit >= talkLinesFit ? underTalk : 0.0) + share * lines.fit;
     if (t.foreignLinesVeto && scores[p] >= thresholds_[p]) {
       scores[p] *= std::min(1.0, (1.0 - fine_.foreignShare(t.fine)) / (1.0 - foreignShareTolerated));
     }

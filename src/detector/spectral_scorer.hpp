@@ -33,6 +33,16 @@
 // its lines' frames in which a foreign line outsounds its own (fine_check.hpp): a ding an octave below it, whose
 // overtone is the pattern's one line, or a louder tune, is another sound. Up to half its frames may be outsounded
 // (a note of music under it) before the score falls.
+//
+// Talk over the sound fills the pattern's bands outside its cells, and counted against it there the voice hides most
+// patterns. A pattern whose lines stand out strongly (the root mean square of their weights strongLineWeight or
+// more: a chime's, a doorbell's, not the weak lines of knocks or a ring, which a voice's harmonics hold too) has a
+// second way to be heard under talk: where its lines hold by talkLinesFit or better, the bands' score with only the
+// sound that stands in lines in the pattern's bands (a tone of its pitch stands, a voice's gliding harmonics do not;
+// fine_check.hpp), less all that its cells hold, counted against it takes the place of the bands' score if it is
+// higher. The pattern's own partials stand in its cells, so under talk little or nothing is left against it; a
+// steady beep of its pitch holds the lines but stands in the pattern's bands where its cells are quiet, so it gains
+// nothing; a voice alone does not hold the lines.
 
 #include <cstdint>
 #include <span>
@@ -48,6 +58,8 @@ inline constexpr float excessCredit = 6.0f;
 inline constexpr double minimumHeard = 0.25;
 inline constexpr float maskedExcess = 8.0f;
 inline constexpr double foreignShareTolerated = 0.5;
+inline constexpr float strongLineWeight = 16.0f;
+inline constexpr double talkLinesFit = 0.75;
 
 class SpectralScorer {
  public:
@@ -68,17 +80,26 @@ class SpectralScorer {
     std::array<float, templateSegments> heard{};     // what they do hold, credited, squared
     std::array<float, templateSegments> heardRaw{};  // the same, not credited
     double ownBandsEnergy = 0.0;                     // the input's squared features in the pattern's bands
+    double ownBandsStanding = 0.0;                   // the same, of bands where a line stands
     double gain = 0.0;                               // dB: how much louder than recorded it plays
   };
   void findGains();
-  SegmentSums sumsOf(const SpectralTemplate& t, double gain) const;
-  double scoreAround(std::size_t pattern) const;
-  void addStepEnergies(const float* features, float sign);
-  double bandEnergyAt(std::size_t band, float step) const;
+  static constexpr int energySteps = 7;
+  using StepEnergies = std::array<std::array<double, energySteps>, bandCount>;
+  // With standing, also the energy of the sound that stands in lines in the pattern's bands.
+  SegmentSums sumsOf(const SpectralTemplate& t, double gain, bool standing) const;
+  struct BandScores {
+    double all = 0.0;           // the bands' score
+    double standingOnly = 0.0;  // the same with only the other sound that stands in lines counted against it
+  };
+  BandScores scoreAround(std::size_t pattern) const;
+  static void addStepEnergies(StepEnergies& energies, const float* features, float sign);
+  static double bandEnergyAt(const StepEnergies& energies, std::size_t band, float step);
 
   std::vector<const SpectralTemplate*> templates_;
   std::vector<double> gates_;  // per template, the bands' score below which the lines cannot lift it to threshold
   std::vector<double> thresholds_;  // per template, its threshold (0 when none was given)
+  std::vector<bool> talkWay_;       // per template, whether its lines are strong enough for the way under talk
   int window_ = 0;
   FineHistory fine_;
   NoiseFloor floor_;
@@ -87,9 +108,11 @@ class SpectralScorer {
   // The last window's levels and features, frame after frame, each frame stored twice so a window is contiguous.
   std::vector<float> levels_;
   std::vector<float> features_;
-  // Per band, the window's sum of max(0, feature - 5 dB·k)² for k = 0 .. energySteps - 1.
-  static constexpr int energySteps = 7;
-  std::array<std::array<double, energySteps>, bandCount> stepEnergy_{};
+  std::vector<uint32_t> standingBands_;  // per frame, a bit for each band that holds a standing line
+  // Per band, the window's sum of max(0, feature - 5 dB·k)² for k = 0 .. energySteps - 1, of all features and of
+  // the standing ones.
+  StepEnergies stepEnergy_{};
+  StepEnergies standingEnergy_{};
   int position_ = 0;
   int64_t framesSeen_ = 0;
   // Per pattern, the sums of the last three windows (oldest first).

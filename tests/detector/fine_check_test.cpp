@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -105,6 +106,47 @@ TEST(FineCheck, HoldsTheLinesAtTheirPitchWithinTwoPercentAndWhereTheyRiseOutOfTh
   // Played so quietly that it cannot rise out of the noise, nothing of it is heard.
   EXPECT_EQ(scoreOf(pattern, played(80 * binHz, 0.3), -200.0).heard, 0.0);
   EXPECT_EQ(scoreOf(FineTemplate{}, played(80 * binHz, 0.3), 0.0).fit, 0.0);
+}
+
+TEST(FineCheck, AToneStandsInItsBandAGlideAndNoiseDoNot) {
+  const auto standingOf = [](const std::vector<int16_t>& input) {
+    std::vector<std::bitset<bandCount>> standing;
+    FineHistory history(8);
+    for (const SpectralFrame& f : spectraOf(input)) {
+      history.push(f.bins);
+      standing.push_back(history.standingBands());
+    }
+    return standing;
+  };
+  const BandLayout& layout = bandLayout();
+  std::size_t band = 0;
+  while (layout.last[band] < 60) ++band;
+  // A steady tone on bin 60 stands in its band from its third frame on, and in no band far from it.
+  const auto tone = standingOf(toneIn(1.0, 60 * binHz, 0.3, 0.0, 1.0));
+  EXPECT_FALSE(tone[0][band]);
+  for (std::size_t j = 3; j < tone.size(); ++j) {
+    EXPECT_TRUE(tone[j][band]) << j;
+    for (std::size_t b = 0; b < bandCount; ++b) {
+      if (b + 2 < band || b > band + 2) {
+        EXPECT_FALSE(tone[j][b]) << j << ' ' << b;
+      }
+    }
+  }
+  // A voice's harmonic gliding 7 bins a frame, and noise, stand nowhere.
+  std::vector<int16_t> glide(6144);
+  double phase = 0.0;
+  for (std::size_t n = 0; n < glide.size(); ++n) {
+    phase += 2 * std::numbers::pi * (500.0 + 2000.0 * static_cast<double>(n) / 6144) / 6144;
+    glide[n] = static_cast<int16_t>(std::lround(9830.0 * std::sin(phase)));
+  }
+  for (const std::bitset<bandCount>& s : standingOf(glide)) EXPECT_TRUE(s.none());
+  // Noise stands only by chance: in about one band and frame of twelve.
+  std::size_t chance = 0, all = 0;
+  for (const std::bitset<bandCount>& s : standingOf(toneIn(4.0, 0.0, 0.0, 0.0, 0.0, 0.05))) {
+    chance += s.count();
+    all += bandCount;
+  }
+  EXPECT_LT(chance, all / 8);
 }
 
 }  // namespace

@@ -380,5 +380,26 @@ TEST(SpectralDetector, FindsTheSoundUnderTalk) {
   EXPECT_NEAR(sampleSeconds(events[0].peakSample), 8.0 - 0.3 + 3.0, 0.2);
 }
 
+TEST(SpectralDetector, FindsADingDongUnderLoudTalkButNotASteadyBeepOfItsPitch) {
+  // Talk louder than the doorbell all the time: the voice fills the bell's bands outside its cells, but it
+  // stands in no line there, while the bell's partials stand out of it. A steady beep at either of its notes,
+  // under the same talk, holds some of its lines but stands in its bands where the bell is silent: not the bell.
+  Sound dingDong;
+  addNote(dingDong, 0.0, 1.5, 659.3, 0.25, 0.6);
+  addNote(dingDong, 0.6, 1.5, 523.3, 0.25, 0.6);
+  Sound input = room(48.0, 0.003, 14);
+  mixIn(input, babble(48.0, 0.375, 22), 0.0);  // -8.5 dBFS
+  mixIn(input, dingDong, 8.0);
+  Sound steady;
+  addNote(steady, 0.0, 2.5, 523.3, 0.25, 0.0);
+  mixIn(input, steady, 22.0);
+  Sound higher;
+  addNote(higher, 0.0, 2.5, 659.3, 0.25, 0.0);
+  mixIn(input, higher, 36.0);
+  const std::vector<DetectionEvent> events = hear({patternOf(8, dingDong)}, input);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_NEAR(sampleSeconds(events[0].peakSample), 8.0 - 0.3 + 3.0, 0.3);
+}
+
 }  // namespace
 }  // namespace detector
