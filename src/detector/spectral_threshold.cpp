@@ -152,14 +152,24 @@ std::vector<int16_t> decoysOf(const SpectralTemplate& t) {
 
 namespace {
 
-// The best score of each template against the decoys of the first.
+// The best score of each template against the decoys of the first. The decoys are heard a piece at a time, so
+// their frames, a minute of them, are never all held at once (enrolment would spend a good part of its time
+// bringing their memory in).
 std::vector<double> bestDecoyScores(const std::vector<const SpectralTemplate*>& templates) {
+  constexpr std::size_t piece = 16 * frameHop;
   SpectralScorer scorer(templates);
+  SpectralFrontEnd frontEnd;
   std::vector<double> best(templates.size(), 0.0);
   std::vector<double> scores(templates.size());
-  for (const SpectralFrame& frame : spectraOf(decoysOf(*templates.front()))) {
-    scorer.feed(frame, scores);
-    for (std::size_t i = 0; i < best.size(); ++i) best[i] = std::max(best[i], scores[i]);
+  std::vector<SpectralFrame> frames;
+  const std::vector<int16_t> decoys = decoysOf(*templates.front());
+  for (std::size_t at = 0; at < decoys.size(); at += piece) {
+    frames.clear();
+    frontEnd.feed(std::span(decoys).subspan(at, std::min(piece, decoys.size() - at)), frames);
+    for (const SpectralFrame& frame : frames) {
+      scorer.feed(frame, scores);
+      for (std::size_t i = 0; i < best.size(); ++i) best[i] = std::max(best[i], scores[i]);
+    }
   }
   return best;
 }
