@@ -248,6 +248,12 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     standingBands_[static_cast<std::size_t>(at)] = standing;
   }
   ++framesSeen_;
+  // The first score takes the sums of the windows ending at the last three frames of the first whole window and
+  // the two after it: before those, no sums are needed (a short recording, as enrolment hears, is mostly that).
+  if (framesSeen_ < window_) {
+    std::fill_n(scores.begin(), templates_.size(), 0.0);
+    return;
+  }
   findGains();
   for (std::size_t p = 0; p < templates_.size(); ++p) {
     std::array<SegmentSums, 3>& recent = recent_[p];
