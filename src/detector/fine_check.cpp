@@ -25,13 +25,20 @@ uint8_t bandOfBin(int bin) {
   return bandCount - 1;
 }
 
+// How far bin k stands above the mean of the bins salienceReach either side.
+float salienceAt(const BinLevels& levels, std::size_t k) {
+  return levels[k] - 0.5f * (levels[k - salienceReach] + levels[k + salienceReach]);
+}
+
+bool localPeakAt(const BinLevels& levels, std::size_t k) {
+  return levels[k] >= levels[k - 1] && levels[k] > levels[k + 1];
+}
+
 }  // namespace
 
 BinLevels salienceOf(const BinLevels& levels) {
   BinLevels salience{};
-  for (std::size_t k = salienceReach; k + salienceReach < binCount; ++k) {
-    salience[k] = levels[k] - 0.5f * (levels[k - salienceReach] + levels[k + salienceReach]);
-  }
+  for (std::size_t k = salienceReach; k + salienceReach < binCount; ++k) salience[k] = salienceAt(levels, k);
   return salience;
 }
 
@@ -78,8 +85,7 @@ FineTemplate makeFineTemplate(std::span<const int16_t> samples) {
     const BinLevels& level = frames[j].bins;
     for (int bin = first; bin <= last; ++bin) {
       const auto k = static_cast<std::size_t>(bin);
-      const bool localPeak = level[k] >= level[k - 1] && level[k] > level[k + 1];
-      if (!localPeak || salience[j][k] < lineSalience || level[k] < floor[k] + lineAboveFloor ||
+      if (!localPeakAt(level, k) || salience[j][k] < lineSalience || level[k] < floor[k] + lineAboveFloor ||
           level[k] < peak - lineBelowPeak || !lasting(j, k)) {
         continue;
       }
@@ -190,9 +196,8 @@ double FineHistory::foreignShare(const FineTemplate& t) const {
     }
     total += weight;
     for (std::size_t k = salienceReach; k + salienceReach < binCount; ++k) {
-      const bool peak = level[k] >= level[k - 1] && level[k] > level[k + 1];
-      if (t.ownBins.test(k) || !peak || level[k] <= own + foreignLead) continue;
-      if (level[k] - 0.5f * (level[k - salienceReach] + level[k + salienceReach]) < lineSalience) continue;
+      if (t.ownBins.test(k) || !localPeakAt(level, k) || level[k] <= own + foreignLead) continue;
+      if (salienceAt(level, k) < lineSalience) continue;
       foreign += weight;
       break;
     }

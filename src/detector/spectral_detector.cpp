@@ -64,8 +64,7 @@ double thresholdAt(const DerivedThreshold& derived, int sensitivity) {
 Rivals rivalsOf(const std::vector<SpectralPattern>& patterns, int sensitivity) {
   // Each recording played after a second of silence; a pattern heard on another's is its rival both ways.
   const std::size_t count = patterns.size();
-  std::vector<double> thresholds;
-  for (const SpectralPattern& p : patterns) thresholds.push_back(thresholdAt(p.derived, sensitivity));
+  const std::vector<double> thresholds = thresholdsOf(tracksOf(patterns, sensitivity));
   Rivals rivals(count, std::vector<bool>(count, false));
   std::vector<double> scores(count);
   for (std::size_t i = 0; i < count; ++i) {
