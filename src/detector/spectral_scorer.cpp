@@ -21,13 +21,15 @@ BandLevels standingOf(const float* features, uint32_t bands) {
 SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, std::vector<double> thresholds)
     : templates_(std::move(templates)),
       gates_(templates_.size(), 0.0),
+      takeGates_(templates_.size(), decoyTakeGate),
       thresholds_(templates_.size(), 0.0),
       talkWay_(templates_.size(), false),
       window_(templates_.empty() ? 1 : std::max(1, templates_.front()->frames)),
+      ring_(window_ + 2),
       fine_(window_),
-      levels_(static_cast<std::size_t>(2 * window_ * bandCount), silenceLevel),
-      features_(static_cast<std::size_t>(2 * window_ * bandCount), 0.0f),
-      standingBands_(static_cast<std::size_t>(2 * window_), 0u),
+      levels_(static_cast<std::size_t>(2 * ring_ * bandCount), silenceLevel),
+      features_(static_cast<std::size_t>(2 * ring_ * bandCount), 0.0f),
+      standingBands_(static_cast<std::size_t>(2 * ring_), 0u),
       recent_(templates_.size()),
       gains_(templates_.size()),
       byLoudest_(templates_.size()) {
@@ -38,6 +40,7 @@ SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, s
   for (std::size_t p = 0; p < thresholds.size() && p < templates_.size(); ++p) {
     const double share = templates_[p]->fineShare;
     gates_[p] = share < 1.0 ? (thresholds[p] - share) / (1.0 - share) : 0.0;
+    takeGates_[p] = gates_[p] - otherTakesReach;
     thresholds_[p] = thresholds[p];
   }
   for (std::size_t p = 0; p < templates_.size(); ++p) {
@@ -83,9 +86,10 @@ const BandLevels& bandBinsDb() {
 }
 
 // The gains of up to gainLanes of the templates, by the rule of findGains, their sums side by side.
-void gainsOf(std::span<const SpectralTemplate* const> all, std::span<const std::size_t> group, const float* levels,
+template <typename Template>
+void gainsOf(std::span<const Template* const> all, std::span<const std::size_t> group, const float* levels,
              std::span<double> allGains) {
-  std::array<const SpectralTemplate*, gainLanes> templates{};
+  std::array<const BandTemplate*, gainLanes> templates{};
   std::array<std::span<const TemplateCell>, gainLanes> loudest{};
   std::size_t longest = 0;
   for (std::size_t l = 0; l < group.size(); ++l) {
@@ -129,15 +133,17 @@ void gainsOf(std::span<const SpectralTemplate* const> all, std::span<const std::
 // cells in the order it would alone, to the same gain, but the chains of additions overlap instead of each
 // waiting on the last; those of the most loudest cells go together, so few chains go on alone after the others.
 void SpectralScorer::findGains() {
-  const float* levels = &levels_[static_cast<std::size_t>(position_ + 1) * bandCount];
+  const float* levels = &levels_[static_cast<std::size_t>(windowStart(0)) * bandCount];
   const std::span<const std::size_t> order(byLoudest_);
   for (std::size_t first = 0; first < order.size(); first += gainLanes) {
-    gainsOf(templates_, order.subspan(first, std::min(gainLanes, order.size() - first)), levels, gains_);
+    gainsOf(std::span<const SpectralTemplate* const>(templates_),
+            order.subspan(first, std::min(gainLanes, order.size() - first)), levels, gains_);
   }
 }
 
-SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, double gain, bool standing) const {
-  const std::size_t first = static_cast<std::size_t>(position_ + 1) * bandCount;
+SpectralScorer::SegmentSums SpectralScorer::sumsOf(const BandTemplate& t, double gain, bool standing, int framesAgo,
+                                                   const StepEnergies& energies) const {
+  const std::size_t first = static_cast<std::size_t>(windowStart(framesAgo)) * bandCount;
   const float* features = &features_[first];
   SegmentSums sums;
   sums.gain = gain;
@@ -152,7 +158,7 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, do
   for (std::size_t b = 0; b < bandCount; ++b) offset[b] = gainLevel - floorAndMargin_[b] - shift[b];
   for (std::size_t b = 0; b < bandCount; ++b) step[b] = shift[b] / energyStepDb;
   for (std::size_t b = 0; b < bandCount; ++b) {
-    if (t.ownBands[b] > 0.0f) sums.ownBandsEnergy += bandEnergyAt(stepEnergy_, b, step[b]);
+    if (t.ownBands[b] > 0.0f) sums.ownBandsEnergy += bandEnergyAt(energies, b, step[b]);
   }
   for (std::size_t b = 0; b < bandCount && standing; ++b) {
     if (t.ownBands[b] > 0.0f) sums.ownBandsStanding += bandEnergyAt(standingEnergy_, b, step[b]);
@@ -193,8 +199,8 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, do
   return sums;
 }
 
-SpectralScorer::BandScores SpectralScorer::scoreAround(std::size_t pattern) const {
-  const std::array<SegmentSums, 3>& recent = recent_[pattern];
+SpectralScorer::BandScores SpectralScorer::scoreAround(const std::array<SegmentSums, 3>& recent,
+                                                      double referenceEnergy) {
   double matched = 0.0, expected = 0.0, heard = 0.0, heardRaw = 0.0;
   for (std::size_t s = 0; s < templateSegments; ++s) {
     double best = -1.0;
@@ -211,12 +217,33 @@ SpectralScorer::BandScores SpectralScorer::scoreAround(std::size_t pattern) cons
     heard += recent[chosen].heard[s];
     heardRaw += recent[chosen].heardRaw[s];
   }
-  const double norm = std::max(expected, minimumHeard * templates_[pattern]->referenceEnergy) + heard;
+  const double norm = std::max(expected, minimumHeard * referenceEnergy) + heard;
   const auto scoreWith = [&](double elsewhere) {
     const double all = norm + quietCellWeight * std::max(0.0, elsewhere);
     return all > 0.0 ? std::clamp(2.0 * matched / all, 0.0, 1.0) : 0.0;
   };
   return {scoreWith(recent[1].ownBandsEnergy - heardRaw), scoreWith(recent[1].ownBandsStanding - heardRaw)};
+}
+
+// The bands' score of a pattern's other takes (its other framings and pitches), the best of them: each take's sums
+// of the three windows around, as the pattern's own are kept frame by frame, made at once from the frames held.
+double SpectralScorer::bandsAtOtherTakes(const SpectralTemplate& t) const {
+  double best = 0.0;
+  for (const BandTemplate& take : t.otherTakes) {
+    std::array<SegmentSums, 3> recent;
+    for (int d = 0; d < 3; ++d) {
+      const int framesAgo = 2 - d;
+      const std::array<const BandTemplate*, 1> one{&take};
+      const std::array<std::size_t, 1> first{0};
+      std::array<double, 1> gain{};
+      gainsOf(std::span<const BandTemplate* const>(one), first,
+              &levels_[static_cast<std::size_t>(windowStart(framesAgo)) * bandCount], gain);
+      recent[static_cast<std::size_t>(d)] =
+          sumsOf(take, gain[0], false, framesAgo, framesAgo == 1 ? previousStepEnergy_ : stepEnergy_);
+    }
+    best = std::max(best, scoreAround(recent, take.referenceEnergy).all);
+  }
+  return best;
 }
 
 void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) {
@@ -230,18 +257,19 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     floorAndMargin_[b] = floor_.floor()[b] + margins[b];
     binNoise_[b] = floor_.floor()[b] - binsDb[b];
   }
-  position_ = (position_ + 1) % window_;
-  // The frame leaving the window lies where the new one goes.
-  const std::size_t leaving = static_cast<std::size_t>(position_) * bandCount;
+  position_ = (position_ + 1) % ring_;
+  // The frame leaving the window is the oldest but two of the ring; the new one goes where the oldest was.
+  previousStepEnergy_ = stepEnergy_;
+  const auto leavingFrame = static_cast<std::size_t>((position_ + 2) % ring_);
+  const std::size_t leaving = leavingFrame * bandCount;
   addStepEnergies(stepEnergy_, &features_[leaving], -1.0f);
-  const uint32_t left = standingBands_[static_cast<std::size_t>(position_)];
+  const uint32_t left = standingBands_[leavingFrame];
   addStepEnergies(standingEnergy_, standingOf(&features_[leaving], left).data(), -1.0f);
   addStepEnergies(stepEnergy_, features.data(), 1.0f);
   const auto standing = static_cast<uint32_t>(fine_.standingBands().to_ulong());
   addStepEnergies(standingEnergy_, standingOf(features.data(), standing).data(), 1.0f);
-  // Stored at position_ and position_ + window_, the window oldest to newest is position_ + 1 .. position_ +
-  // window_.
-  for (const int at : {position_, position_ + window_}) {
+  // Stored at position_ and position_ + ring_, the window oldest to newest is windowStart(0) .. position_ + ring_.
+  for (const int at : {position_, position_ + ring_}) {
     const auto start = static_cast<std::size_t>(at) * bandCount;
     std::copy(levels.begin(), levels.end(), levels_.begin() + static_cast<std::ptrdiff_t>(start));
     std::copy(features.begin(), features.end(), features_.begin() + static_cast<std::ptrdiff_t>(start));
@@ -259,7 +287,7 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     std::array<SegmentSums, 3>& recent = recent_[p];
     recent[0] = recent[1];
     recent[1] = recent[2];
-    recent[2] = sumsOf(*templates_[p], gains_[p], talkWay_[p]);
+    recent[2] = sumsOf(*templates_[p], gains_[p], talkWay_[p], 0, stepEnergy_);
     if (framesSeen_ < window_ + 2) {
       scores[p] = 0.0;
       continue;
@@ -267,7 +295,8 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     // Below its gate the bands' score cannot reach the threshold even with every line held, so the lines are
     // not looked at and count as none.
     const SpectralTemplate& t = *templates_[p];
-    const BandScores bands = scoreAround(p);
+    BandScores bands = scoreAround(recent, t.referenceEnergy);
+    if (bands.all >= takeGates_[p] && !t.otherTakes.empty()) bands.all = std::max(bands.all, bandsAtOtherTakes(t));
     const double underTalk = talkWay_[p] ? bands.standingOnly : 0.0;
     FineHistory::Score lines;
     if (t.fineShare > 0.0 && std::max(bands.all, underTalk) >= gates_[p]) {

@@ -20,6 +20,14 @@
 // fits it best (a sound played up to about 2 % faster or slower still lines up), so the score of the window
 // ending at a frame is known one frame later.
 //
+// A pattern's other takes (spectral_template.hpp: its recording framed a quarter of a hop earlier and later, and
+// for a pattern whose pitch is most of what it is, played 2 % slower and faster) are scored the same way where its
+// own bands' score comes within otherTakesReach of the point from which its lines could lift it to its threshold,
+// and the best of them is its bands' score: a short sound framed otherwise, or a tone played off speed whose
+// partial crossed into the next band, still matches, and where the bands see nothing the takes cost nothing.
+// Without thresholds (a pattern's decoys) they are looked at from decoyTakeGate: a decoy whose own bands score
+// less does not set a threshold (a decoy must score 0.3 or more to lift one above the floor).
+//
 // A pattern with lines of its own (fine_check.hpp: a chime's, a bell's, a beep's partials) is then looked at
 // closer: its score is (1 - s)·bands + s·lines, where bands is the score above, lines the fine score at the same
 // gain, and s its template's lineShare times the part of its lines that would rise out of the input's noise. So
@@ -60,6 +68,8 @@ inline constexpr float maskedExcess = 8.0f;
 inline constexpr double foreignShareTolerated = 0.5;
 inline constexpr float strongLineWeight = 16.0f;
 inline constexpr double talkLinesFit = 0.75;
+inline constexpr double otherTakesReach = 0.2;
+inline constexpr double decoyTakeGate = 0.1;
 
 class SpectralScorer {
  public:
@@ -86,21 +96,29 @@ class SpectralScorer {
   void findGains();
   static constexpr int energySteps = 7;
   using StepEnergies = std::array<std::array<double, energySteps>, bandCount>;
-  // With standing, also the energy of the sound that stands in lines in the pattern's bands.
-  SegmentSums sumsOf(const SpectralTemplate& t, double gain, bool standing) const;
+  // The sums of the window that ended framesAgo (0 .. 2) frames before the newest, with `energies` the running
+  // energies of that window; with standing (of the newest window only), also the energy of the sound that stands
+  // in lines in the pattern's bands.
+  SegmentSums sumsOf(const BandTemplate& t, double gain, bool standing, int framesAgo,
+                     const StepEnergies& energies) const;
   struct BandScores {
     double all = 0.0;           // the bands' score
     double standingOnly = 0.0;  // the same with only the other sound that stands in lines counted against it
   };
-  BandScores scoreAround(std::size_t pattern) const;
+  static BandScores scoreAround(const std::array<SegmentSums, 3>& recent, double referenceEnergy);
+  double bandsAtOtherTakes(const SpectralTemplate& t) const;
+  // Where in levels_ and features_ the window that ended framesAgo frames before the newest begins.
+  int windowStart(int framesAgo) const { return position_ + 3 - framesAgo; }
   static void addStepEnergies(StepEnergies& energies, const float* features, float sign);
   static double bandEnergyAt(const StepEnergies& energies, std::size_t band, float step);
 
   std::vector<const SpectralTemplate*> templates_;
   std::vector<double> gates_;  // per template, the bands' score below which the lines cannot lift it to threshold
+  std::vector<double> takeGates_;  // per template, the bands' score from which its other takes are looked at
   std::vector<double> thresholds_;  // per template, its threshold (0 when none was given)
   std::vector<bool> talkWay_;       // per template, whether its lines are strong enough for the way under talk
   int window_ = 0;
+  int ring_ = 0;  // frames held: the window and the two before it, for the sums of the three windows around
   FineHistory fine_;
   NoiseFloor floor_;
   BandLevels floorAndMargin_{};
@@ -112,6 +130,7 @@ class SpectralScorer {
   // Per band, the window's sum of max(0, feature - 5 dB·k)² for k = 0 .. energySteps - 1, of all features and of
   // the standing ones.
   StepEnergies stepEnergy_{};
+  StepEnergies previousStepEnergy_{};  // the same of the window that ended a frame earlier
   StepEnergies standingEnergy_{};
   int position_ = 0;
   int64_t framesSeen_ = 0;
