@@ -26,7 +26,8 @@
 // and the best of them is its bands' score: a short sound framed otherwise, or a tone played off speed whose
 // partial crossed into the next band, still matches, and where the bands see nothing the takes cost nothing.
 // Without thresholds (a pattern's decoys) they are looked at from decoyTakeGate: a decoy whose own bands score
-// less does not set a threshold (a decoy must score 0.3 or more to lift one above the floor).
+// less does not set a threshold (a decoy must score 0.3 or more to lift one above the floor), and no nearer to the
+// best decoy's score than otherTakesReach, once one is known, does not either (lookAtOtherTakesNear).
 //
 // A pattern with lines of its own (fine_check.hpp: a chime's, a bell's, a beep's partials) is then looked at
 // closer: its score is (1 - s)·bands + s·lines, where bands is the score above, lines the fine score at the same
@@ -52,6 +53,7 @@
 // steady beep of its pitch holds the lines but stands in the pattern's bands where its cells are quiet, so it gains
 // nothing; a voice alone does not hold the lines.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -82,6 +84,13 @@ class SpectralScorer {
   void feed(const SpectralFrame& frame, std::span<double> scores);
 
   std::size_t patterns() const { return templates_.size(); }
+
+  // Without thresholds, a template's other takes are looked at where its own bands' score is decoyTakeGate or
+  // more; from now on only where it comes within otherTakesReach of `best` (its best score so far, when only that
+  // is wanted: a take that scores less does not change it).
+  void lookAtOtherTakesNear(std::size_t pattern, double best) {
+    takeGates_[pattern] = std::max(decoyTakeGate, best - otherTakesReach);
+  }
 
  private:
   struct SegmentSums {
