@@ -31,6 +31,7 @@ SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, s
       features_(static_cast<std::size_t>(2 * ring_ * bandCount), 0.0f),
       standingBands_(static_cast<std::size_t>(2 * ring_), 0u),
       recent_(templates_.size()),
+      takeSums_(templates_.size()),
       gains_(templates_.size()),
       byLoudest_(templates_.size()) {
   std::iota(byLoudest_.begin(), byLoudest_.end(), std::size_t{0});
@@ -226,22 +227,35 @@ SpectralScorer::BandScores SpectralScorer::scoreAround(const std::array<SegmentS
 }
 
 // The bands' score of a pattern's other takes (its other framings and pitches), the best of them: each take's sums
-// of the three windows around, as the pattern's own are kept frame by frame, made at once from the frames held.
-double SpectralScorer::bandsAtOtherTakes(const SpectralTemplate& t) const {
+// of the three windows around, as the pattern's own, each window's made when it was the newest. A take looked at
+// a frame before needs only the newest window's; one not looked at then has the older ones made now, from the
+// frames still held.
+double SpectralScorer::bandsAtOtherTakes(std::size_t pattern) {
+  const SpectralTemplate& t = *templates_[pattern];
+  std::vector<TakeSums>& takes = takeSums_[pattern];
+  takes.resize(t.otherTakes.size());
   double best = 0.0;
-  for (const BandTemplate& take : t.otherTakes) {
-    std::array<SegmentSums, 3> recent;
-    for (int d = 0; d < 3; ++d) {
-      const int framesAgo = 2 - d;
+  for (std::size_t k = 0; k < takes.size(); ++k) {
+    const BandTemplate& take = t.otherTakes[k];
+    TakeSums& sums = takes[k];
+    const auto sumsAt = [&](int framesAgo, const StepEnergies& energies) {
       const std::array<const BandTemplate*, 1> one{&take};
       const std::array<std::size_t, 1> first{0};
       std::array<double, 1> gain{};
       gainsOf(std::span<const BandTemplate* const>(one), first,
               &levels_[static_cast<std::size_t>(windowStart(framesAgo)) * bandCount], gain);
-      recent[static_cast<std::size_t>(d)] =
-          sumsOf(take, gain[0], false, framesAgo, framesAgo == 1 ? previousStepEnergy_ : stepEnergy_);
+      return sumsOf(take, gain[0], false, framesAgo, energies);
+    };
+    if (sums.newestFrame == framesSeen_ - 1) {
+      sums.recent[0] = sums.recent[1];
+      sums.recent[1] = sums.recent[2];
+    } else {
+      sums.recent[0] = sumsAt(2, stepEnergy_);  // its own-band energy is not read
+      sums.recent[1] = sumsAt(1, previousStepEnergy_);
     }
-    best = std::max(best, scoreAround(recent, take.referenceEnergy).all);
+    sums.recent[2] = sumsAt(0, stepEnergy_);
+    sums.newestFrame = framesSeen_;
+    best = std::max(best, scoreAround(sums.recent, take.referenceEnergy).all);
   }
   return best;
 }
@@ -296,7 +310,7 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     // not looked at and count as none.
     const SpectralTemplate& t = *templates_[p];
     BandScores bands = scoreAround(recent, t.referenceEnergy);
-    if (bands.all >= takeGates_[p] && !t.otherTakes.empty()) bands.all = std::max(bands.all, bandsAtOtherTakes(t));
+    if (bands.all >= takeGates_[p] && !t.otherTakes.empty()) bands.all = std::max(bands.all, bandsAtOtherTakes(p));
     const double underTalk = talkWay_[p] ? bands.standingOnly : 0.0;
     FineHistory::Score lines;
     if (t.fineShare > 0.0 && std::max(bands.all, underTalk) >= gates_[p]) {

@@ -115,7 +115,7 @@ class SpectralScorer {
     double standingOnly = 0.0;  // the same with only the other sound that stands in lines counted against it
   };
   static BandScores scoreAround(const std::array<SegmentSums, 3>& recent, double referenceEnergy);
-  double bandsAtOtherTakes(const SpectralTemplate& t) const;
+  double bandsAtOtherTakes(std::size_t pattern);
   // Where in levels_ and features_ the window that ended framesAgo frames before the newest begins.
   int windowStart(int framesAgo) const { return position_ + 3 - framesAgo; }
   static void addStepEnergies(StepEnergies& energies, const float* features, float sign);
@@ -145,6 +145,11 @@ class SpectralScorer {
   int64_t framesSeen_ = 0;
   // Per pattern, the sums of the last three windows (oldest first).
   std::vector<std::array<SegmentSums, 3>> recent_;
+  struct TakeSums {
+    std::array<SegmentSums, 3> recent;
+    int64_t newestFrame = -1;  // framesSeen_ when recent[2] was made
+  };
+  std::vector<std::vector<TakeSums>> takeSums_;  // per pattern, per other take
   std::vector<double> gains_;  // per pattern, the newest window's
   std::vector<std::size_t> byLoudest_;  // the patterns, those of the most loudest cells first
 };
