@@ -273,9 +273,12 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     if ((t.fineShare > 0.0 || talkWay_[p]) && std::max(bands.all, underTalk) >= gates_[p]) {
       lines = fine_.score(t.fine, recent[1].gain, binNoise_);
     }
-    // Under talk, its lines must hold and follow its own course (a beep of its pitch holds them too).
-    const bool underTalkHeld = underTalk > bands.all && lines.fit >= talkLinesFit &&
-                               fine_.courseFit(t.fine, lines, recent[1].gain, binNoise_) >= talkLinesCourse;
+    // Under talk its lines must hold: well, for a pattern whose lines count in its score, or a little less if they
+    // follow its own course (as a beep of its pitch, which holds them too, does not).
+    const bool underTalkHeld =
+        underTalk > bands.all &&
+        ((t.fineShare > 0.0 && lines.fit >= talkLinesFit) ||
+         (lines.fit >= talkCourseLinesFit && fine_.courseFit(t.fine, lines, recent[1].gain, binNoise_) >= talkLinesCourse));
     const double share = t.fineShare * lines.heard;
     scores[p] = (1.0 - share) * std::max(bands.all, underTalkHeld ? underTalk : 0.0) + share * lines.fit;
     if (t.foreignLinesVeto && scores[p] >= thresholds_[p]) {
