@@ -60,6 +60,7 @@ inline constexpr float maskedExcess = 8.0f;
 inline constexpr double foreignShareTolerated = 0.5;
 inline constexpr float strongLineWeight = 16.0f;
 inline constexpr double talkLinesFit = 0.75;
+inline constexpr float floorDropHeard = 6.0f;
 
 class SpectralScorer {
  public:
@@ -93,6 +94,9 @@ class SpectralScorer {
     double standingOnly = 0.0;  // the same with only the other sound that stands in lines counted against it
   };
   BandScores scoreAround(std::size_t pattern) const;
+  // The floor the window is compared over: the input's, or where it fell within the window by more than
+  // floorDropHeard, the highest it stood there less that.
+  BandLevels comparisonFloor();
   static void addStepEnergies(StepEnergies& energies, const float* features, float sign);
   static double bandEnergyAt(const StepEnergies& energies, std::size_t band, float step);
 
@@ -109,6 +113,7 @@ class SpectralScorer {
   std::vector<float> levels_;
   std::vector<float> features_;
   std::vector<uint32_t> standingBands_;  // per frame, a bit for each band that holds a standing line
+  std::vector<float> windowFloors_;      // per frame of the window, the floor after it (lowest before it starts)
   // Per band, the window's sum of max(0, feature - 5 dB·k)² for k = 0 .. energySteps - 1, of all features and of
   // the standing ones.
   StepEnergies stepEnergy_{};
