@@ -61,27 +61,38 @@ double thresholdAt(const DerivedThreshold& derived, int sensitivity) {
   return std::clamp(derived.threshold - sensitivityStep * (clamped - defaultSensitivity), 0.05, 0.99);
 }
 
-Rivals rivalsOf(const std::vector<SpectralPattern>& patterns, int sensitivity) {
-  // Each recording played after a second of silence; a pattern heard on another's is its rival both ways.
+std::vector<bool> heardOnRecordingOf(const std::vector<SpectralPattern>& patterns, int sensitivity, std::size_t played) {
+  // The recording played after a second of silence, and a few frames of silence after it.
   const std::size_t count = patterns.size();
   const std::vector<double> thresholds = thresholdsOf(tracksOf(patterns, sensitivity));
-  Rivals rivals(count, std::vector<bool>(count, false));
+  SpectralScorer scorer(templatesOf(patterns), thresholds);
+  std::vector<int16_t> recording(static_cast<std::size_t>(sampleRate), 0);
+  recording.insert(recording.end(), patterns[played].samples.begin(), patterns[played].samples.end());
+  recording.resize(recording.size() + 3 * frameHop, 0);
   std::vector<double> scores(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    SpectralScorer scorer(templatesOf(patterns), thresholds);
-    std::vector<int16_t> played(static_cast<std::size_t>(sampleRate), 0);
-    played.insert(played.end(), patterns[i].samples.begin(), patterns[i].samples.end());
-    played.resize(played.size() + 3 * frameHop, 0);
-    std::vector<double> best(count, 0.0);
-    for (const SpectralFrame& frame : spectraOf(played)) {
-      scorer.feed(frame, scores);
-      for (std::size_t j = 0; j < count; ++j) best[j] = std::max(best[j], scores[j]);
-    }
-    for (std::size_t j = 0; j < count; ++j) {
-      if (j != i && best[j] >= thresholds[j] - rivalMargin) rivals[i][j] = rivals[j][i] = true;
-    }
+  std::vector<double> best(count, 0.0);
+  for (const SpectralFrame& frame : spectraOf(recording)) {
+    scorer.feed(frame, scores);
+    for (std::size_t j = 0; j < count; ++j) best[j] = std::max(best[j], scores[j]);
+  }
+  std::vector<bool> heard(count, false);
+  for (std::size_t j = 0; j < count; ++j) heard[j] = j != played && best[j] >= thresholds[j] - rivalMargin;
+  return heard;
+}
+
+Rivals rivalsFrom(const std::vector<std::vector<bool>>& heard) {
+  // A pattern heard on another's recording is its rival both ways.
+  Rivals rivals = heard;
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    for (std::size_t j = 0; j < heard.size(); ++j) rivals[i][j] = heard[i][j] || heard[j][i];
   }
   return rivals;
+}
+
+Rivals rivalsOf(const std::vector<SpectralPattern>& patterns, int sensitivity) {
+  std::vector<std::vector<bool>> heard;
+  for (std::size_t i = 0; i < patterns.size(); ++i) heard.push_back(heardOnRecordingOf(patterns, sensitivity, i));
+  return rivalsFrom(heard);
 }
 
 SpectralDetector::SpectralDetector(std::vector<SpectralPattern> patterns, SpectralSettings settings)

@@ -59,6 +59,12 @@ double thresholdAt(const DerivedThreshold& derived, int sensitivity);
 using Rivals = std::vector<std::vector<bool>>;
 Rivals rivalsOf(const std::vector<SpectralPattern>& patterns, int sensitivity);
 
+// rivalsOf in pieces, for callers that hear the recordings on threads of their own: which patterns are heard
+// within rivalMargin of their thresholds on the recording of patterns[played] (never itself), and the rivals of
+// every recording's row, heard either way.
+std::vector<bool> heardOnRecordingOf(const std::vector<SpectralPattern>& patterns, int sensitivity, std::size_t played);
+Rivals rivalsFrom(const std::vector<std::vector<bool>>& heard);
+
 struct SpectralSettings {
   int sensitivity = defaultSensitivity;
   MergeRule merge{};

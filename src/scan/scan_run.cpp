@@ -120,7 +120,7 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
   const std::vector<detector::SpectralPattern> spectralPatterns =
       spectral ? enrolSpectralPatterns(set, options.threads) : std::vector<detector::SpectralPattern>{};
   // Which patterns are alike is found once for the run, not for every recording.
-  const detector::Rivals spectralRivals = detector::rivalsOf(spectralPatterns, options.sensitivity);
+  const detector::Rivals rivals = spectralRivals(spectralPatterns, options.sensitivity, options.threads);
   if (options.timing) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - preparationStart).count();
     if (spectral) {
@@ -136,7 +136,7 @@ int runScan(const ScanOptions& options, std::FILE* out, std::FILE* err) {
   ScanContext context{options, set, engine, outputs, report, plot, progress, err};
   if (spectral) {
     context.spectral = &spectralPatterns;
-    context.spectralRivals = &spectralRivals;
+    context.spectralRivals = &rivals;
   }
   context.levelsFailed = !startLevels(context);
   report.header();

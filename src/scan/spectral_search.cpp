@@ -18,23 +18,38 @@ constexpr uint32_t blocksBefore = matching::captureRingSamples / matching::block
 
 uint32_t blockOf(int64_t windowEnd) { return static_cast<uint32_t>(windowEnd / blockSamples - 1); }
 
+// each(i) for i in 0..count, spread over up to `threads` threads (0: one per processor).
+template <typename Each>
+void forEachOnThreads(std::size_t count, unsigned threads, const Each& each) {
+  const unsigned workers = std::max(1u, threads == 0 ? std::thread::hardware_concurrency() : threads);
+  std::vector<std::future<void>> work;
+  for (unsigned w = 0; w < workers && w < count; ++w) {
+    work.push_back(std::async(std::launch::async, [&, w] {
+      for (std::size_t i = w; i < count; i += workers) each(i);
+    }));
+  }
+  for (std::future<void>& done : work) done.get();
+}
+
 }  // namespace
 
 uint8_t scorePercent(double score) { return static_cast<uint8_t>(std::lround(std::clamp(score, 0.0, 1.0) * 100.0)); }
 
 std::vector<detector::SpectralPattern> enrolSpectralPatterns(const PatternSet& set, unsigned threads) {
-  const unsigned workers = std::max(1u, threads == 0 ? std::thread::hardware_concurrency() : threads);
   std::vector<detector::SpectralPattern> patterns(set.patterns.size());
-  std::vector<std::future<void>> work;
-  for (unsigned w = 0; w < workers && w < patterns.size(); ++w) {
-    work.push_back(std::async(std::launch::async, [&, w] {
-      for (std::size_t p = w; p < patterns.size(); p += workers) {
-        patterns[p] = detector::enrolPattern(set.patterns[p].number, set.patterns[p].samples);
-      }
-    }));
-  }
-  for (std::future<void>& done : work) done.get();
+  forEachOnThreads(patterns.size(), threads, [&](std::size_t p) {
+    patterns[p] = detector::enrolPattern(set.patterns[p].number, set.patterns[p].samples);
+  });
   return patterns;
+}
+
+detector::Rivals spectralRivals(const std::vector<detector::SpectralPattern>& patterns, int sensitivity,
+                                unsigned threads) {
+  std::vector<std::vector<bool>> heard(patterns.size());
+  forEachOnThreads(patterns.size(), threads, [&](std::size_t played) {
+    heard[played] = detector::heardOnRecordingOf(patterns, sensitivity, played);
+  });
+  return detector::rivalsFrom(heard);
 }
 
 PlotScale spectralPlotScale(const std::vector<detector::SpectralPattern>& patterns, int sensitivity) {

@@ -27,6 +27,10 @@ uint8_t scorePercent(double score);
 // Every pattern of the set enrolled, in its order, on up to `threads` threads (0: one per processor).
 std::vector<detector::SpectralPattern> enrolSpectralPatterns(const PatternSet& set, unsigned threads);
 
+// Which of them are rivals (detector::rivalsOf), their recordings heard on up to `threads` threads.
+detector::Rivals spectralRivals(const std::vector<detector::SpectralPattern>& patterns, int sensitivity,
+                                unsigned threads);
+
 // The plot's bands for the spectral detector: scores in percent, each pattern's threshold at the sensitivity.
 PlotScale spectralPlotScale(const std::vector<detector::SpectralPattern>& patterns, int sensitivity);
 

@@ -165,5 +165,21 @@ TEST_F(SpectralScan, WindowsMakeNoDifference) {
   EXPECT_NEAR(wholeFound[0].block, (20.0 + 2.7) * 24, 5);
 }
 
+// Patterns alike are found on threads as they are on one: two chimes that differ in their last note are rivals,
+// the tune of other notes is no one's, and an odd number of threads leaves rows to one thread twice.
+TEST(SpectralRivals, AreTheSameOnThreadsAsOnOne) {
+  const auto patternOf = [](uint8_t number, const double (&notes)[4]) {
+    testing::Samples recording = testing::noise(testing::PatternSamples{}.size(), 4, 20 + number);
+    addChime(recording, 0.3, notes);
+    return detector::enrolPattern(number, recording);
+  };
+  constexpr double nearlyTheChime[4] = {523.3, 659.3, 784.0, 987.8};
+  const std::vector<detector::SpectralPattern> patterns = {patternOf(1, chimeNotes), patternOf(2, otherNotes),
+                                                           patternOf(3, nearlyTheChime)};
+  const detector::Rivals rivals = spectralRivals(patterns, 5, 2);
+  EXPECT_EQ(rivals, detector::rivalsOf(patterns, 5));
+  EXPECT_EQ(rivals, (detector::Rivals{{false, false, true}, {false, false, false}, {true, false, false}}));
+}
+
 }  // namespace
 }  // namespace scan
