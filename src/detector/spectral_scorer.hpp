@@ -6,7 +6,10 @@
 // pattern's). At that gain each cell of the pattern either rises above the noise or is drowned by it, where the
 // noise is the input's floor or the pattern's own, raised by the gain, whichever is higher: noise takes cells
 // out of the comparison rather than spoiling it, and a quiet room does not show the input more of a sound's
-// fading tail than the pattern holds. Over the cells that rise, what they should hold (the pattern's level
+// fading tail than the pattern holds. The input's floor is the one the window was heard in: where it fell
+// within the window by more than floorDropHeard (a recording that stopped dead into a quieter one), the highest
+// it stood there less that, for the window's older frames were measured against it and say nothing of what
+// lay below it. Over the cells that rise, what they should hold (the pattern's level
 // above that floor) and what they do hold (the input's, never counted more than excessCredit above what
 // they should) are compared as 2·Σ(should·do) / (Σ should² + Σ do² + quietCellWeight · the input's energy in
 // the rest of the pattern's own bands). That last term lets a note of the pattern's pitch that starts or stops
