@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -28,6 +29,7 @@ SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, s
       levels_(static_cast<std::size_t>(2 * window_ * bandCount), silenceLevel),
       features_(static_cast<std::size_t>(2 * window_ * bandCount), 0.0f),
       standingBands_(static_cast<std::size_t>(2 * window_), 0u),
+      windowFloors_(static_cast<std::size_t>(window_ * bandCount), std::numeric_limits<float>::lowest()),
       recent_(templates_.size()),
       gains_(templates_.size()),
       byLoudest_(templates_.size()) {
@@ -219,18 +221,37 @@ SpectralScorer::BandScores SpectralScorer::scoreAround(std::size_t pattern) cons
   return {scoreWith(recent[1].ownBandsEnergy - heardRaw), scoreWith(recent[1].ownBandsStanding - heardRaw)};
 }
 
+BandLevels SpectralScorer::comparisonFloor() {
+  BandLevels now = floor_.floor();
+  const auto at = static_cast<std::ptrdiff_t>(position_) * bandCount;
+  if (floor_.started()) {
+    std::copy(now.begin(), now.end(), windowFloors_.begin() + at);
+  } else {
+    std::fill_n(windowFloors_.begin() + at, bandCount, std::numeric_limits<float>::lowest());
+  }
+  BandLevels highest;
+  highest.fill(std::numeric_limits<float>::lowest());
+  for (int j = 0; j < window_; ++j) {
+    const float* floor = &windowFloors_[static_cast<std::size_t>(j) * bandCount];
+    for (std::size_t b = 0; b < bandCount; ++b) highest[b] = std::max(highest[b], floor[b]);
+  }
+  for (std::size_t b = 0; b < bandCount; ++b) now[b] = std::max(now[b], highest[b] - floorDropHeard);
+  return now;
+}
+
 void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) {
   const BandLevels& levels = frame.bands;
   fine_.push(frame.bins);
   const BandLevels features = featuresAbove(levels, floor_.floor());
   floor_.update(levels);
+  position_ = (position_ + 1) % window_;
+  const BandLevels floor = comparisonFloor();
   const BandLevels& margins = bandMargins();
   const BandLevels& binsDb = bandBinsDb();
   for (std::size_t b = 0; b < bandCount; ++b) {
-    floorAndMargin_[b] = floor_.floor()[b] + margins[b];
-    binNoise_[b] = floor_.floor()[b] - binsDb[b];
+    floorAndMargin_[b] = floor[b] + margins[b];
+    binNoise_[b] = floor[b] - binsDb[b];
   }
-  position_ = (position_ + 1) % window_;
   // The frame leaving the window lies where the new one goes.
   const std::size_t leaving = static_cast<std::size_t>(position_) * bandCount;
   addStepEnergies(stepEnergy_, &features_[leaving], -1.0f);

@@ -6,7 +6,10 @@
 // pattern's). At that gain each cell of the pattern either rises above the noise or is drowned by it, where the
 // noise is the input's floor or the pattern's own, raised by the gain, whichever is higher: noise takes cells
 // out of the comparison rather than spoiling it, and a quiet room does not show the input more of a sound's
-// fading tail than the pattern holds. Over the cells that rise, what they should hold (the pattern's level
+// fading tail than the pattern holds. The input's floor is the one the window was heard in: where it fell
+// within the window by more than floorDropHeard (a recording that stopped dead into a quieter one), the highest
+// it stood there less that, for the window's older frames were measured against it and say nothing of what
+// lay below it. Over the cells that rise, what they should hold (the pattern's level
 // above that floor) and what they do hold (the input's, never counted more than excessCredit above what
 // they should) are compared as 2·Σ(should·do) / (Σ should² + Σ do² + quietCellWeight · the input's energy in
 // the rest of the pattern's own bands). That last term lets a note of the pattern's pitch that starts or stops
@@ -66,6 +69,7 @@ inline constexpr float strongLineWeight = 16.0f;
 inline constexpr double talkLinesFit = 0.75;
 inline constexpr double talkCourseLinesFit = 0.65;
 inline constexpr double talkLinesCourse = 0.75;
+inline constexpr float floorDropHeard = 6.0f;
 
 class SpectralScorer {
  public:
@@ -99,6 +103,9 @@ class SpectralScorer {
     double standingOnly = 0.0;  // the same with only the other sound that stands in lines counted against it
   };
   BandScores scoreAround(std::size_t pattern) const;
+  // The floor the window is compared over: the input's, or where it fell within the window by more than
+  // floorDropHeard, the highest it stood there less that.
+  BandLevels comparisonFloor();
   static void addStepEnergies(StepEnergies& energies, const float* features, float sign);
   static double bandEnergyAt(const StepEnergies& energies, std::size_t band, float step);
 
@@ -115,6 +122,7 @@ class SpectralScorer {
   std::vector<float> levels_;
   std::vector<float> features_;
   std::vector<uint32_t> standingBands_;  // per frame, a bit for each band that holds a standing line
+  std::vector<float> windowFloors_;      // per frame of the window, the floor after it (lowest before it starts)
   // Per band, the window's sum of max(0, feature - 5 dB·k)² for k = 0 .. energySteps - 1, of all features and of
   // the standing ones.
   StepEnergies stepEnergy_{};
