@@ -15,7 +15,8 @@
 // Patterns are made as the program records them (3.0 s, the sound 0.3 s in, a quiet room's noise) and read
 // back through orvanne-scan's pattern reader. Each condition plays every pattern's sound `repeats` times,
 // 16 s apart, into its own noise; an event of the right pattern that overlaps an occurrence finds it, any other
-// event is a wrong one. The false-alarm set is an hour of other sounds: speech, music, beeps, chirps, knocks,
+// event is a wrong one. After the conditions' totals, "spliced recordings" plays each pattern's own recording
+// cut together with exact zeros and quieter noise (makeSplicedStream). The false-alarm set is an hour of other sounds: speech, music, beeps, chirps, knocks,
 // dings, noise bursts and other system sounds, over a room's noise. Cost is one core's time per second of sound.
 // Everything is made in memory; the pattern files go to a private directory under /tmp and are removed.
 
@@ -82,11 +83,14 @@ struct Enrolled {
   double spectralEnrolSeconds = 0.0;
 };
 
-// A pattern as the program records it: 3.0 s of a quiet room (-54 dBFS), the sound from 0.3 s on.
-Samples patternRecording(const NamedSound& sound, std::size_t index) {
-  std::mt19937 random(static_cast<uint32_t>(5 + index));
+constexpr float recordingRoom = 0.002f;  // -54 dBFS
+
+// A pattern as the program records it: 3.0 s of a quiet room, the sound from 0.3 s on; the room's noise from
+// `seed` (the pattern files': 5 + the sound's index).
+Samples patternRecording(const NamedSound& sound, uint32_t seed) {
+  std::mt19937 random(seed);
   Samples recording = noise(random, 18432, true);
-  for (float& v : recording) v *= 0.002f;
+  for (float& v : recording) v *= recordingRoom;
   const auto first = static_cast<std::size_t>(0.3 * rate);
   for (std::size_t n = 0; n < sound.samples.size() && first + n < recording.size(); ++n) {
     recording[first + n] += sound.samples[n];
@@ -111,7 +115,7 @@ Enrolled enrol(const std::vector<NamedSound>& sounds, const std::string& keepIn,
                                  : fs::path(keepIn);
   fs::create_directories(directory);
   for (std::size_t i = 0; i < sounds.size(); ++i) {
-    const Samples recording = patternRecording(sounds[i], i);
+    const Samples recording = patternRecording(sounds[i], static_cast<uint32_t>(5 + i));
     char name[32];
     std::snprintf(name, sizeof name, "patt%03zu.wav", i + 1);
     std::ofstream(directory / name, std::ios::binary) << e2e::patternFile(toPcm(recording), sounds[i].name.substr(0, 32));
@@ -126,7 +130,7 @@ Enrolled enrol(const std::vector<NamedSound>& sounds, const std::string& keepIn,
   }
   const double start = threadSeconds();
   for (std::size_t i = 0; i < sounds.size(); ++i) {
-    enrolled.spectral.push_back(spectralPattern(static_cast<uint8_t>(i + 1), toPcm(patternRecording(sounds[i], i)), bandsOnly));
+    enrolled.spectral.push_back(spectralPattern(static_cast<uint8_t>(i + 1), toPcm(patternRecording(sounds[i], static_cast<uint32_t>(5 + i))), bandsOnly));
   }
   enrolled.spectralEnrolSeconds = threadSeconds() - start;
   return enrolled;
@@ -233,6 +237,40 @@ Stream makeStream(const std::vector<Samples>& changed, const std::vector<NamedSo
     Samples tune = music(random, static_cast<double>(mix.size()) / rate);
     scaleToRms(tune, 0.063);  // -24 dBFS, under the sound's -6 dBFS peak
     for (std::size_t n = 0; n < mix.size(); ++n) mix[n] += tune[n];
+  }
+  stream.samples = toPcm(mix);
+  return stream;
+}
+
+// Recordings cut together, as archives hold them: each sound recorded as a pattern is (in a room's noise of
+// its own), between stretches of exact zeros, of its room's noise going on, or of a noise 20 dB quieter, by turns:
+// zeros before and after; its room before, zeros after; its room before, the quieter noise after; the quieter
+// noise before and after. Heard as another pattern where a recording starts or stops is a wrong event.
+Stream makeSplicedStream(const std::vector<NamedSound>& sounds, std::size_t count, int repeats, uint32_t seed) {
+  std::mt19937 random(seed);
+  const auto slot = static_cast<std::size_t>(slotSeconds * rate);
+  const std::size_t slots = count * static_cast<std::size_t>(repeats);
+  Samples mix(slots * slot, 0.0f);
+  Stream stream;
+  std::uniform_real_distribution<double> jitter(0.0, 0.5);
+  const auto fill = [&](std::size_t from, std::size_t to, float level) {
+    const Samples room = noise(random, to - from, true);
+    for (std::size_t n = from; n < to; ++n) mix[n] = room[n - from] * level;
+  };
+  for (std::size_t k = 0; k < slots; ++k) {
+    const std::size_t p = k % count;
+    const std::size_t kind = (k / count) % 4;
+    const Samples recording = patternRecording(sounds[p], seed + static_cast<uint32_t>(k));
+    const auto start = k * slot + static_cast<std::size_t>((onsetSeconds - 0.3 + jitter(random)) * rate);
+    const std::size_t end = start + recording.size();
+    const float before = kind == 0 ? 0.0f : kind == 3 ? recordingRoom / 10 : recordingRoom;
+    const float after = kind <= 1 ? 0.0f : recordingRoom / 10;
+    fill(k * slot, start, before);
+    std::copy(recording.begin(), recording.end(), mix.begin() + static_cast<std::ptrdiff_t>(start));
+    fill(end, (k + 1) * slot, after);
+    const auto onset = start + static_cast<std::size_t>(0.3 * rate);
+    stream.occurrences.push_back({static_cast<uint8_t>(p + 1), static_cast<int64_t>(onset),
+                                  static_cast<int64_t>(onset + std::min(sounds[p].samples.size(), static_cast<std::size_t>(6 * rate)))});
   }
   stream.samples = toPcm(mix);
   return stream;
@@ -484,6 +522,19 @@ int run(const Options& options) {
   for (const auto& [name, t] : totals) {
     std::printf("all conditions, %-9s %8zu %-18s %-8.2f %d\n", name.c_str(), most, percent(t.hits, t.occurrences).c_str(),
                 t.hits > 0 ? static_cast<double>(t.matchingEvents) / t.hits : 0.0, t.wrongEvents);
+  }
+
+  // Not in the totals above, which stay those of the conditions of one room each.
+  for (const std::size_t n : options.patternCounts) {
+    const std::size_t count = std::min(n, sounds.size());
+    const Stream stream = makeSplicedStream(sounds, count, options.repeats, static_cast<uint32_t>(count * 104729));
+    const Tally slope = judge(stream, hearSlope(enrolled, count, stream.samples));
+    const Tally spectral = judge(stream, hearSpectral(enrolled, count, stream.samples, options.sensitivity));
+    for (const auto& [name, t] : {std::pair{"slope", slope}, std::pair{"spectral", spectral}}) {
+      std::printf("%-26s %-9s %8zu %-18s %-8.2f %-5d %s\n", "spliced recordings", name, count,
+                  percent(t.hits, t.occurrences).c_str(), t.hits > 0 ? static_cast<double>(t.matchingEvents) / t.hits : 0.0,
+                  t.wrongEvents, options.verbose ? (t.missed + (t.wrong.empty() ? "" : "; wrong" + t.wrong)).c_str() : "");
+    }
   }
 
   if (options.falseAlarmHours > 0.0) {

@@ -40,7 +40,24 @@ BandLevels featuresAbove(const BandLevels& levels, const BandLevels& floor) {
   return features;
 }
 
+bool isDigitalSilence(const BandLevels& levels) {
+  return std::all_of(levels.begin(), levels.end(), [](float level) { return level <= silenceLevel + 1.0f; });
+}
+
 const BandLevels& NoiseFloor::update(const BandLevels& levels) {
+  if (isDigitalSilence(levels)) {
+    if (!lastSilent_) floor_ = beforeLast_;
+    lastSilent_ = true;
+    passOver_ = true;
+    return floor_;
+  }
+  lastSilent_ = false;
+  beforeLast_ = floor_;
+  if (passOver_) {
+    passOver_ = false;
+    started_ = false;
+    return floor_;
+  }
   if (!started_) {
     floor_ = levels;
     started_ = true;

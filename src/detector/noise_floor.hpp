@@ -22,19 +22,35 @@ const BandLevels& bandMargins();
 // Band levels above a floor: clamp(level - floor - margin, 0, featureCeiling).
 BandLevels featuresAbove(const BandLevels& levels, const BandLevels& floor);
 
+// Whether a frame holds nothing at all: every band within a dB of silenceLevel, as exact zeros read (the
+// last bit's flicker reads a few dB above it in some band). No room is ever that quiet: it is a gap in a file.
+bool isDigitalSilence(const BandLevels& levels);
+
 // The input's floor, one per band, following the room as it goes. A frame near the floor (below it or less
 // than a gate above it) is noise and moves the floor towards itself (falling fast, rising in about a second);
 // a louder frame is sound and lifts the floor only slowly (riseDbPerFrame), so a 3 s sound barely lifts it,
 // while music or a fan that goes on for a minute becomes the room.
+//
+// Digital silence is no room: its frames leave the floor as it was, and so does the frame before them, which
+// held the zeros in the end of its window (a recording cut off there reads far quieter than its room). After
+// a gap the floor starts again as at a file's start, from the first frame wholly after the zeros (the one
+// before it, mostly zeros, is passed over): what follows a gap is mostly another recording, whose room the
+// floor of the one before says nothing of, and which would otherwise read as sound until the floor had
+// climbed to it, a decibel a second.
 class NoiseFloor {
  public:
-  // The floor after this frame; the first frame sets it.
+  // The floor after this frame; the first frame (after any digital silence) sets it.
   const BandLevels& update(const BandLevels& levels);
   const BandLevels& floor() const { return floor_; }
+  // Whether a frame has set it yet: before, the floor says nothing.
+  bool started() const { return started_; }
 
  private:
   BandLevels floor_{};
+  BandLevels beforeLast_{};  // the floor before the last frame's update
   bool started_ = false;
+  bool lastSilent_ = false;  // the last frame was digital silence
+  bool passOver_ = false;    // the next frame is the first after digital silence
 };
 
 // Per column of the frames' levels (a band, a bin), the 20th percentile over the frames: a level the sound of a

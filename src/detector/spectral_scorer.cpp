@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -30,6 +31,7 @@ SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, s
       levels_(static_cast<std::size_t>(2 * ring_ * bandCount), silenceLevel),
       features_(static_cast<std::size_t>(2 * ring_ * bandCount), 0.0f),
       standingBands_(static_cast<std::size_t>(2 * ring_), 0u),
+      windowFloors_(static_cast<std::size_t>(ring_ * bandCount), std::numeric_limits<float>::lowest()),
       recent_(templates_.size()),
       takeSums_(templates_.size()),
       gains_(templates_.size()),
@@ -46,7 +48,7 @@ SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, s
   }
   for (std::size_t p = 0; p < templates_.size(); ++p) {
     const FineTemplate& lines = templates_[p]->fine;
-    talkWay_[p] = templates_[p]->fineShare > 0.0 &&
+    talkWay_[p] = lines.cells.size() >= minimumLines &&
                   lines.energy >= double{strongLineWeight} * strongLineWeight * static_cast<double>(lines.cells.size());
   }
 }
@@ -260,18 +262,38 @@ double SpectralScorer::bandsAtOtherTakes(std::size_t pattern) {
   return best;
 }
 
+BandLevels SpectralScorer::comparisonFloor() {
+  BandLevels now = floor_.floor();
+  const auto at = static_cast<std::ptrdiff_t>(position_) * bandCount;
+  if (floor_.started()) {
+    std::copy(now.begin(), now.end(), windowFloors_.begin() + at);
+  } else {
+    std::fill_n(windowFloors_.begin() + at, bandCount, std::numeric_limits<float>::lowest());
+  }
+  BandLevels highest;
+  highest.fill(std::numeric_limits<float>::lowest());
+  for (int j = 0; j < window_; ++j) {
+    const auto frame = static_cast<std::size_t>((position_ + ring_ - j) % ring_);
+    const float* floor = &windowFloors_[frame * bandCount];
+    for (std::size_t b = 0; b < bandCount; ++b) highest[b] = std::max(highest[b], floor[b]);
+  }
+  for (std::size_t b = 0; b < bandCount; ++b) now[b] = std::max(now[b], highest[b] - floorDropHeard);
+  return now;
+}
+
 void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) {
   const BandLevels& levels = frame.bands;
   fine_.push(frame.bins);
   const BandLevels features = featuresAbove(levels, floor_.floor());
   floor_.update(levels);
+  position_ = (position_ + 1) % ring_;
+  const BandLevels floor = comparisonFloor();
   const BandLevels& margins = bandMargins();
   const BandLevels& binsDb = bandBinsDb();
   for (std::size_t b = 0; b < bandCount; ++b) {
-    floorAndMargin_[b] = floor_.floor()[b] + margins[b];
-    binNoise_[b] = floor_.floor()[b] - binsDb[b];
+    floorAndMargin_[b] = floor[b] + margins[b];
+    binNoise_[b] = floor[b] - binsDb[b];
   }
-  position_ = (position_ + 1) % ring_;
   // The frame leaving the window is the oldest but two of the ring; the new one goes where the oldest was.
   previousStepEnergy_ = stepEnergy_;
   const auto leavingFrame = static_cast<std::size_t>((position_ + 2) % ring_);
@@ -313,11 +335,17 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     if (bands.all >= takeGates_[p] && !t.otherTakes.empty()) bands.all = std::max(bands.all, bandsAtOtherTakes(p));
     const double underTalk = talkWay_[p] ? bands.standingOnly : 0.0;
     FineHistory::Score lines;
-    if (t.fineShare > 0.0 && std::max(bands.all, underTalk) >= gates_[p]) {
+    if ((t.fineShare > 0.0 || talkWay_[p]) && std::max(bands.all, underTalk) >= gates_[p]) {
       lines = fine_.score(t.fine, recent[1].gain, binNoise_);
     }
+    // Under talk its lines must hold: well, for a pattern whose lines count in its score, or a little less if they
+    // follow its own course (as a beep of its pitch, which holds them too, does not).
+    const bool underTalkHeld =
+        underTalk > bands.all &&
+        ((t.fineShare > 0.0 && lines.fit >= talkLinesFit) ||
+         (lines.fit >= talkCourseLinesFit && fine_.courseFit(t.fine, lines, recent[1].gain, binNoise_) >= talkLinesCourse));
     const double share = t.fineShare * lines.heard;
-    scores[p] = (1.0 - share) * std::max(bands.all, lines.fit >= talkLinesFit ? underTalk : 0.0) + share * lines.fit;
+    scores[p] = (1.0 - share) * std::max(bands.all, underTalkHeld ? underTalk : 0.0) + share * lines.fit;
     if (t.foreignLinesVeto && scores[p] >= thresholds_[p]) {
       scores[p] *= std::min(1.0, (1.0 - fine_.foreignShare(t.fine)) / (1.0 - foreignShareTolerated));
     }

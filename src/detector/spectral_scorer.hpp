@@ -6,7 +6,10 @@
 // pattern's). At that gain each cell of the pattern either rises above the noise or is drowned by it, where the
 // noise is the input's floor or the pattern's own, raised by the gain, whichever is higher: noise takes cells
 // out of the comparison rather than spoiling it, and a quiet room does not show the input more of a sound's
-// fading tail than the pattern holds. Over the cells that rise, what they should hold (the pattern's level
+// fading tail than the pattern holds. The input's floor is the one the window was heard in: where it fell
+// within the window by more than floorDropHeard (a recording that stopped dead into a quieter one), the highest
+// it stood there less that, for the window's older frames were measured against it and say nothing of what
+// lay below it. Over the cells that rise, what they should hold (the pattern's level
 // above that floor) and what they do hold (the input's, never counted more than excessCredit above what
 // they should) are compared as 2·Σ(should·do) / (Σ should² + Σ do² + quietCellWeight · the input's energy in
 // the rest of the pattern's own bands). That last term lets a note of the pattern's pitch that starts or stops
@@ -44,14 +47,18 @@
 // (a note of music under it) before the score falls.
 //
 // Talk over the sound fills the pattern's bands outside its cells, and counted against it there the voice hides most
-// patterns. A pattern whose lines stand out strongly (the root mean square of their weights strongLineWeight or
-// more: a chime's, a doorbell's, not the weak lines of knocks or a ring, which a voice's harmonics hold too) has a
-// second way to be heard under talk: where its lines hold by talkLinesFit or better, the bands' score with only the
+// patterns. A pattern whose lines stand out strongly (at least minimumLines of them, the root mean square of their
+// weights strongLineWeight or more: a chime's, a doorbell's, not the weak lines of knocks or a ring, which a voice's
+// harmonics hold too) has a second way to be heard under talk: where its lines hold, the bands' score with only the
 // sound that stands in lines in the pattern's bands (a tone of its pitch stands, a voice's gliding harmonics do not;
 // fine_check.hpp), less all that its cells hold, counted against it takes the place of the bands' score if it is
-// higher. The pattern's own partials stand in its cells, so under talk little or nothing is left against it; a
-// steady beep of its pitch holds the lines but stands in the pattern's bands where its cells are quiet, so it gains
-// nothing; a voice alone does not hold the lines.
+// higher. The lines hold when they hold by talkLinesFit or better and count in the pattern's score, or by
+// talkCourseLinesFit or better and follow the pattern's own course (talkLinesCourse of their weight or more within
+// courseTolerance of it, fine_check.hpp): so a pattern whose lines a beep of its pitch holds as well as it does, and
+// which is therefore scored on its bands alone, has this way too. The pattern's own partials stand in its cells, so
+// under talk little or nothing is left against it; a steady beep of its pitch holds the lines but not their course
+// where the pattern fades, and stands in the pattern's bands where its cells are quiet; a voice alone does not hold
+// the lines.
 
 #include <algorithm>
 #include <cstdint>
@@ -70,6 +77,9 @@ inline constexpr float maskedExcess = 8.0f;
 inline constexpr double foreignShareTolerated = 0.5;
 inline constexpr float strongLineWeight = 16.0f;
 inline constexpr double talkLinesFit = 0.75;
+inline constexpr double talkCourseLinesFit = 0.65;
+inline constexpr double talkLinesCourse = 0.75;
+inline constexpr float floorDropHeard = 6.0f;
 inline constexpr double otherTakesReach = 0.2;
 inline constexpr double decoyTakeGate = 0.1;
 
@@ -118,6 +128,9 @@ class SpectralScorer {
   double bandsAtOtherTakes(std::size_t pattern);
   // Where in levels_ and features_ the window that ended framesAgo frames before the newest begins.
   int windowStart(int framesAgo) const { return position_ + 3 - framesAgo; }
+  // The floor the window is compared over: the input's, or where it fell within the window by more than
+  // floorDropHeard, the highest it stood there less that.
+  BandLevels comparisonFloor();
   static void addStepEnergies(StepEnergies& energies, const float* features, float sign);
   static double bandEnergyAt(const StepEnergies& energies, std::size_t band, float step);
 
@@ -136,6 +149,7 @@ class SpectralScorer {
   std::vector<float> levels_;
   std::vector<float> features_;
   std::vector<uint32_t> standingBands_;  // per frame, a bit for each band that holds a standing line
+  std::vector<float> windowFloors_;      // per frame held, the floor after it (lowest before it starts)
   // Per band, the window's sum of max(0, feature - 5 dB·k)² for k = 0 .. energySteps - 1, of all features and of
   // the standing ones.
   StepEnergies stepEnergy_{};

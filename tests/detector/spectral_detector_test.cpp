@@ -36,6 +36,22 @@ Sound chime() {
   return s;
 }
 
+// Four notes 0.4 s apart, each with a partial at 2.76 times its pitch that fades faster than the note.
+Sound chimeFading(double decay) {
+  const double notes[] = {523.3, 659.3, 784.0, 1046.5};
+  Sound s(static_cast<std::size_t>((3 * 0.4 + 1.4) * rate), 0.0);
+  for (int i = 0; i < 4; ++i) {
+    const auto first = static_cast<std::size_t>(i * 0.4 * rate);
+    for (std::size_t n = 0; n < static_cast<std::size_t>(1.4 * rate); ++n) {
+      const double t = static_cast<double>(n) / rate;
+      const double partial = decay > 0 ? 0.3 * std::exp(-t / 0.15) : 0.3;
+      const double envelope = decay > 0 ? std::min(1.0, t / 0.002) * std::exp(-t / decay) : std::min({1.0, t / 0.01, (1.4 - t) / 0.01});
+      s[first + n] += 0.25 * envelope * (std::sin(2 * pi * notes[i] * t) + partial * std::sin(2 * pi * notes[i] * 2.76 * t));
+    }
+  }
+  return s;
+}
+
 Sound beep() {
   Sound s;
   addNote(s, 0.0, 0.3, 1000.0, 0.4, 0.0);
@@ -370,6 +386,79 @@ TEST(SpectralScorer, APatternScoresTheSameAloneAndAmongOthers) {
   }
 }
 
+// A kettle's whistle, gliding up, over its breath: loud in every band for 2.6 s.
+Sound kettle() {
+  Sound s = room(2.6, 0.15, 30);
+  for (std::size_t n = 0; n < s.size(); ++n) {
+    const double t = static_cast<double>(n) / rate;
+    s[n] = 0.4 * std::min(1.0, t / 0.05) * (std::sin(2 * pi * (1200 * t + 200 * t * t)) + s[n]);
+  }
+  return s;
+}
+
+// The best score of each pattern over the whole input.
+std::vector<double> bestScores(std::vector<SpectralPattern> patterns, const Sound& input) {
+  SpectralDetector ear(std::move(patterns));
+  std::vector<double> best(ear.patterns().size(), 0.0);
+  ear.observeFrames([&](int64_t, std::span<const double> scores) {
+    for (std::size_t p = 0; p < scores.size(); ++p) best[p] = std::max(best[p], scores[p]);
+  });
+  ear.feed(pcm(input));
+  ear.flush();
+  return best;
+}
+
+TEST(SpectralDetector, ARecordingStoppingDeadIsHeardAsIfItsRoomWentOn) {
+  // A ding with a long quiet tail, and a hiss in a room that stops dead: into the same room, into a room 20 dB
+  // quieter, into exact zeros (tracks cut together). The ding fits the hiss's end no better after a splice than
+  // where the room goes on: the floor fell within the window, or stood still over the zeros.
+  Sound ding;
+  addNote(ding, 0.0, 2.5, 1318.5, 0.3, 0.08);
+  addNote(ding, 0.0, 2.5, 2637.0, 0.15, 0.04);
+  const SpectralPattern bell = patternOf(1, ding);
+  for (const double loudness : {0.2, 0.05}) {
+    const auto stoppingInto = [&](double after) {
+      Sound input = room(4.0, 0.003, 40);
+      mixIn(input, room(3.0, loudness, 31), 1.0);
+      const Sound rest = room(8.0, 0.003 * after, 41);
+      input.insert(input.end(), rest.begin(), rest.end());
+      return bestScores({bell}, input)[0];
+    };
+    const double roomGoesOn = stoppingInto(1.0);
+    for (const double after : {0.1, 0.0}) {
+      SCOPED_TRACE("hiss at " + std::to_string(loudness) + " into " + std::to_string(after));
+      EXPECT_LT(stoppingInto(after), roomGoesOn + 0.1);
+    }
+  }
+}
+
+TEST(SpectralDetector, FindsASoundAfterZerosAsInARoom) {
+  // The kettle recorded as a pattern is, played again, at a file's start after 0.5 s of zeros, or after a room
+  // and 3 s of zeros, found as in a room: the floor starts at the recording's own room, where it would otherwise
+  // hear that room, down from the zeros, as sound in every band.
+  Sound recording = room(3.0, 0.001, 1);
+  mixIn(recording, kettle(), 0.3);
+  const SpectralPattern pattern = patternOf(2, kettle());
+  const auto after = [&](Sound before) {
+    before.insert(before.end(), recording.begin(), recording.end());
+    const Sound rest = room(4.0, 0.001, 50);
+    before.insert(before.end(), rest.begin(), rest.end());
+    return before;
+  };
+  const double inARoom = bestScores({pattern}, after(room(3.0, 0.001, 77)))[0];
+  ASSERT_GE(inARoom, thresholdAt(pattern.derived, defaultSensitivity));
+  Sound gap = room(2.0, 0.001, 78);
+  gap.resize(gap.size() + 3 * 6144, 0.0);
+  for (const Sound& before : {Sound(3072, 0.0), gap}) {
+    SCOPED_TRACE(before.size());
+    const Sound input = after(before);
+    EXPECT_NEAR(bestScores({pattern}, input)[0], inARoom, 0.05);
+    const std::vector<DetectionEvent> events = hear({pattern}, input);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NEAR(sampleSeconds(events[0].peakSample), static_cast<double>(before.size()) / rate + 3.0, 0.3);
+  }
+}
+
 TEST(SpectralDetector, FindsTheSoundUnderTalk) {
   const Sound sound = chime();
   Sound input = room(20.0, 0.003, 11);
@@ -397,6 +486,23 @@ TEST(SpectralDetector, FindsADingDongUnderLoudTalkButNotASteadyBeepOfItsPitch) {
   addNote(higher, 0.0, 2.5, 659.3, 0.25, 0.0);
   mixIn(input, higher, 36.0);
   const std::vector<DetectionEvent> events = hear({patternOf(8, dingDong)}, input);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_NEAR(sampleSeconds(events[0].peakSample), 8.0 - 0.3 + 3.0, 0.3);
+}
+
+TEST(SpectralDetector, FindsAFadingChimeUnderLoudTalkButNotItsNotesHeld) {
+  // A chime whose notes fade slowly: a beep of its pitch holds its lines as well as it does, so they have no share
+  // in its score, and under talk at -6 dBFS its bands alone do not reach its threshold. Its lines still hold
+  // under the voice and follow its course, fading as it fades. The same notes held by an organ, under the same
+  // talk, hold its lines but not their fading: not the chime.
+  const Sound chime = chimeFading(0.8);
+  const SpectralPattern p = patternOf(9, chime);
+  EXPECT_EQ(p.spectralTemplate.fineShare, 0.0);
+  Sound input = room(36.0, 0.003, 14);
+  mixIn(input, babble(36.0, 0.5, 22), 0.0);
+  mixIn(input, chime, 8.0);
+  mixIn(input, chimeFading(0.0), 22.0);
+  const std::vector<DetectionEvent> events = hear({p}, input);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_NEAR(sampleSeconds(events[0].peakSample), 8.0 - 0.3 + 3.0, 0.3);
 }

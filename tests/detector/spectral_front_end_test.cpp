@@ -1,9 +1,12 @@
 #include "detector/spectral_front_end.hpp"
 
+#include "detector/noise_floor.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace detector {
@@ -70,6 +73,45 @@ TEST(SpectralFrontEnd, GivesTheSameFramesWhateverTheBlocks) {
   ASSERT_EQ(pieces.size(), whole.size());
   for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_EQ(pieces[i], whole[i]);
   EXPECT_EQ(frontEnd.nextFrameEnd(), 512 + 256 * static_cast<int64_t>(whole.size()));
+}
+
+TEST(NoiseFloor, AGapOfZerosLeavesTheFloorAndTheRecordingAfterItStartsItAgain) {
+  // A room at -50 dBFS, cut off mid-frame into zeros, then another recording's room 20 dB louder.
+  std::mt19937 random(3);
+  const auto roomOf = [&](std::size_t count, double rms) {
+    std::normal_distribution<double> noise(0.0, rms * 32767.0);
+    std::vector<int16_t> s(count);
+    for (int16_t& v : s) v = static_cast<int16_t>(std::lround(noise(random)));
+    return s;
+  };
+  std::vector<int16_t> samples = roomOf(6144 + 100, 0.003);
+  const std::size_t cut = samples.size();
+  samples.resize(cut + 3 * 6144, 0);
+  const std::vector<int16_t> louder = roomOf(6144, 0.03);
+  samples.insert(samples.end(), louder.begin(), louder.end());
+  const std::vector<BandLevels> frames = bandLevelsOf(samples);
+  NoiseFloor floor;
+  BandLevels beforeCut{};
+  const auto gapEnd = static_cast<int64_t>(cut + 3 * 6144);
+  for (std::size_t j = 0; j < frames.size(); ++j) {
+    const int64_t frameEnd = 512 + 256 * static_cast<int64_t>(j);
+    floor.update(frames[j]);
+    // The frames with at least half their window before the cut still hear the room; the one after them, with
+    // a few samples of it at its start, reads far quieter, and is taken back when the zeros show it was cut off.
+    if (frameEnd <= static_cast<int64_t>(cut) + 256) beforeCut = floor.floor();
+    if (frameEnd - 512 >= static_cast<int64_t>(cut) && frameEnd <= gapEnd) {
+      ASSERT_EQ(floor.floor(), beforeCut) << j;
+    }
+  }
+  EXPECT_TRUE(isDigitalSilence(frames[(cut + 6144) / 256]));
+  EXPECT_FALSE(isDigitalSilence(frames[0]));
+  // A second after the gap the floor stands at the new room (a few dB under it, as the flicker keeps it), not
+  // 20 dB under it, where it would climb a decibel a second.
+  BandLevels louderRoom = bandLevelsOf(louder).back();
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    EXPECT_GT(floor.floor()[b], beforeCut[b] + 12.0f) << b;
+    EXPECT_LT(floor.floor()[b], louderRoom[b] + 8.0f) << b;
+  }
 }
 
 }  // namespace
