@@ -22,7 +22,7 @@ BandLevels standingOf(const float* features, uint32_t bands) {
 SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, std::vector<double> thresholds)
     : templates_(std::move(templates)),
       gates_(templates_.size(), 0.0),
-      takeGates_(templates_.size(), decoyTakeGate),
+      pitchGates_(templates_.size(), -otherPitchesReach),
       thresholds_(templates_.size(), 0.0),
       talkWay_(templates_.size(), false),
       window_(templates_.empty() ? 1 : std::max(1, templates_.front()->frames)),
@@ -31,9 +31,9 @@ SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, s
       levels_(static_cast<std::size_t>(2 * ring_ * bandCount), silenceLevel),
       features_(static_cast<std::size_t>(2 * ring_ * bandCount), 0.0f),
       standingBands_(static_cast<std::size_t>(2 * ring_), 0u),
-      windowFloors_(static_cast<std::size_t>(ring_ * bandCount), std::numeric_limits<float>::lowest()),
+      windowFloors_(static_cast<std::size_t>(window_ * bandCount), std::numeric_limits<float>::lowest()),
       recent_(templates_.size()),
-      takeSums_(templates_.size()),
+      pitchSums_(templates_.size()),
       gains_(templates_.size()),
       byLoudest_(templates_.size()) {
   std::iota(byLoudest_.begin(), byLoudest_.end(), std::size_t{0});
@@ -43,10 +43,11 @@ SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, s
   for (std::size_t p = 0; p < thresholds.size() && p < templates_.size(); ++p) {
     const double share = templates_[p]->fineShare;
     gates_[p] = share < 1.0 ? (thresholds[p] - share) / (1.0 - share) : 0.0;
-    takeGates_[p] = gates_[p] - otherTakesReach;
+    pitchGates_[p] = gates_[p] - otherPitchesReach;
     thresholds_[p] = thresholds[p];
   }
   for (std::size_t p = 0; p < templates_.size(); ++p) {
+    anyOtherPitches_ = anyOtherPitches_ || !templates_[p]->atOtherPitches.empty();
     const FineTemplate& lines = templates_[p]->fine;
     talkWay_[p] = lines.cells.size() >= minimumLines &&
                   lines.energy >= double{strongLineWeight} * strongLineWeight * static_cast<double>(lines.cells.size());
@@ -228,25 +229,24 @@ SpectralScorer::BandScores SpectralScorer::scoreAround(const std::array<SegmentS
   return {scoreWith(recent[1].ownBandsEnergy - heardRaw), scoreWith(recent[1].ownBandsStanding - heardRaw)};
 }
 
-// The bands' score of a pattern's other takes (its other framings and pitches), the best of them: each take's sums
-// of the three windows around, as the pattern's own, each window's made when it was the newest. A take looked at
-// a frame before needs only the newest window's; one not looked at then has the older ones made now, from the
-// frames still held.
-double SpectralScorer::bandsAtOtherTakes(std::size_t pattern) {
+// The bands' score of a pattern at its other pitches, the best of them: each pitch's sums of the three windows
+// around, as the pattern's own, each window's made when it was the newest. A pitch looked at a frame before needs
+// only the newest window's; one not looked at then has the older ones made now, from the frames still held.
+double SpectralScorer::bandsAtOtherPitches(std::size_t pattern) {
   const SpectralTemplate& t = *templates_[pattern];
-  std::vector<TakeSums>& takes = takeSums_[pattern];
-  takes.resize(t.otherTakes.size());
+  std::vector<PitchSums>& pitches = pitchSums_[pattern];
+  pitches.resize(t.atOtherPitches.size());
   double best = 0.0;
-  for (std::size_t k = 0; k < takes.size(); ++k) {
-    const BandTemplate& take = t.otherTakes[k];
-    TakeSums& sums = takes[k];
+  for (std::size_t k = 0; k < pitches.size(); ++k) {
+    const BandTemplate& pitched = t.atOtherPitches[k];
+    PitchSums& sums = pitches[k];
     const auto sumsAt = [&](int framesAgo, const StepEnergies& energies) {
-      const std::array<const BandTemplate*, 1> one{&take};
+      const std::array<const BandTemplate*, 1> one{&pitched};
       const std::array<std::size_t, 1> first{0};
       std::array<double, 1> gain{};
       gainsOf(std::span<const BandTemplate* const>(one), first,
               &levels_[static_cast<std::size_t>(windowStart(framesAgo)) * bandCount], gain);
-      return sumsOf(take, gain[0], false, framesAgo, energies);
+      return sumsOf(pitched, gain[0], false, framesAgo, energies);
     };
     if (sums.newestFrame == framesSeen_ - 1) {
       sums.recent[0] = sums.recent[1];
@@ -257,14 +257,16 @@ double SpectralScorer::bandsAtOtherTakes(std::size_t pattern) {
     }
     sums.recent[2] = sumsAt(0, stepEnergy_);
     sums.newestFrame = framesSeen_;
-    best = std::max(best, scoreAround(sums.recent, take.referenceEnergy).all);
+    best = std::max(best, scoreAround(sums.recent, pitched.referenceEnergy).all);
   }
   return best;
 }
 
 BandLevels SpectralScorer::comparisonFloor() {
   BandLevels now = floor_.floor();
-  const auto at = static_cast<std::ptrdiff_t>(position_) * bandCount;
+  // The window's floors in a ring of their own, its frames in any order: only their highest is wanted.
+  floorSlot_ = (floorSlot_ + 1) % window_;
+  const auto at = static_cast<std::ptrdiff_t>(floorSlot_) * bandCount;
   if (floor_.started()) {
     std::copy(now.begin(), now.end(), windowFloors_.begin() + at);
   } else {
@@ -273,8 +275,7 @@ BandLevels SpectralScorer::comparisonFloor() {
   BandLevels highest;
   highest.fill(std::numeric_limits<float>::lowest());
   for (int j = 0; j < window_; ++j) {
-    const auto frame = static_cast<std::size_t>((position_ + ring_ - j) % ring_);
-    const float* floor = &windowFloors_[frame * bandCount];
+    const float* floor = &windowFloors_[static_cast<std::size_t>(j) * bandCount];
     for (std::size_t b = 0; b < bandCount; ++b) highest[b] = std::max(highest[b], floor[b]);
   }
   for (std::size_t b = 0; b < bandCount; ++b) now[b] = std::max(now[b], highest[b] - floorDropHeard);
@@ -295,7 +296,7 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     binNoise_[b] = floor[b] - binsDb[b];
   }
   // The frame leaving the window is the oldest but two of the ring; the new one goes where the oldest was.
-  previousStepEnergy_ = stepEnergy_;
+  if (anyOtherPitches_) previousStepEnergy_ = stepEnergy_;
   const auto leavingFrame = static_cast<std::size_t>((position_ + 2) % ring_);
   const std::size_t leaving = leavingFrame * bandCount;
   addStepEnergies(stepEnergy_, &features_[leaving], -1.0f);
@@ -332,7 +333,9 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     // not looked at and count as none.
     const SpectralTemplate& t = *templates_[p];
     BandScores bands = scoreAround(recent, t.referenceEnergy);
-    if (bands.all >= takeGates_[p] && !t.otherTakes.empty()) bands.all = std::max(bands.all, bandsAtOtherTakes(p));
+    if (bands.all >= pitchGates_[p] && !t.atOtherPitches.empty()) {
+      bands.all = std::max(bands.all, bandsAtOtherPitches(p));
+    }
     const double underTalk = talkWay_[p] ? bands.standingOnly : 0.0;
     FineHistory::Score lines;
     if ((t.fineShare > 0.0 || talkWay_[p]) && std::max(bands.all, underTalk) >= gates_[p]) {

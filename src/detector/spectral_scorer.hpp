@@ -23,14 +23,11 @@
 // fits it best (a sound played up to about 2 % faster or slower still lines up), so the score of the window
 // ending at a frame is known one frame later.
 //
-// A pattern's other takes (spectral_template.hpp: its recording framed a quarter of a hop earlier and later, and
-// for a pattern whose pitch is most of what it is, played 2 % slower and faster) are scored the same way where its
-// own bands' score comes within otherTakesReach of the point from which its lines could lift it to its threshold,
-// and the best of them is its bands' score: a short sound framed otherwise, or a tone played off speed whose
-// partial crossed into the next band, still matches, and where the bands see nothing the takes cost nothing.
-// Without thresholds (a pattern's decoys) they are looked at from decoyTakeGate: a decoy whose own bands score
-// less does not set a threshold (a decoy must score 0.3 or more to lift one above the floor), and no nearer to the
-// best decoy's score than otherTakesReach, once one is known, does not either (lookAtOtherTakesNear).
+// A pattern whose own beeps match it as well as it matches itself (a tone, a ding: its threshold at the ceiling)
+// has its bands also at 2 % lower and higher pitches (spectral_template.hpp), scored the same way where its own
+// bands' score comes within otherPitchesReach of the point from which its lines could lift it to its threshold;
+// the best of the three is its bands' score. A tone played off speed whose partial crossed into the next band
+// still matches, and where the bands see nothing the other pitches cost nothing.
 //
 // A pattern with lines of its own (fine_check.hpp: a chime's, a bell's, a beep's partials) is then looked at
 // closer: its score is (1 - s)·bands + s·lines, where bands is the score above, lines the fine score at the same
@@ -60,7 +57,6 @@
 // where the pattern fades, and stands in the pattern's bands where its cells are quiet; a voice alone does not hold
 // the lines.
 
-#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -80,8 +76,7 @@ inline constexpr double talkLinesFit = 0.75;
 inline constexpr double talkCourseLinesFit = 0.65;
 inline constexpr double talkLinesCourse = 0.75;
 inline constexpr float floorDropHeard = 6.0f;
-inline constexpr double otherTakesReach = 0.2;
-inline constexpr double decoyTakeGate = 0.1;
+inline constexpr double otherPitchesReach = 0.2;
 
 class SpectralScorer {
  public:
@@ -95,12 +90,6 @@ class SpectralScorer {
 
   std::size_t patterns() const { return templates_.size(); }
 
-  // Without thresholds, a template's other takes are looked at where its own bands' score is decoyTakeGate or
-  // more; from now on only where it comes within otherTakesReach of `best` (its best score so far, when only that
-  // is wanted: a take that scores less does not change it).
-  void lookAtOtherTakesNear(std::size_t pattern, double best) {
-    takeGates_[pattern] = std::max(decoyTakeGate, best - otherTakesReach);
-  }
 
  private:
   struct SegmentSums {
@@ -125,7 +114,7 @@ class SpectralScorer {
     double standingOnly = 0.0;  // the same with only the other sound that stands in lines counted against it
   };
   static BandScores scoreAround(const std::array<SegmentSums, 3>& recent, double referenceEnergy);
-  double bandsAtOtherTakes(std::size_t pattern);
+  double bandsAtOtherPitches(std::size_t pattern);
   // Where in levels_ and features_ the window that ended framesAgo frames before the newest begins.
   int windowStart(int framesAgo) const { return position_ + 3 - framesAgo; }
   // The floor the window is compared over: the input's, or where it fell within the window by more than
@@ -136,7 +125,7 @@ class SpectralScorer {
 
   std::vector<const SpectralTemplate*> templates_;
   std::vector<double> gates_;  // per template, the bands' score below which the lines cannot lift it to threshold
-  std::vector<double> takeGates_;  // per template, the bands' score from which its other takes are looked at
+  std::vector<double> pitchGates_;  // per template, the bands' score from which its other pitches are looked at
   std::vector<double> thresholds_;  // per template, its threshold (0 when none was given)
   std::vector<bool> talkWay_;       // per template, whether its lines are strong enough for the way under talk
   int window_ = 0;
@@ -149,21 +138,23 @@ class SpectralScorer {
   std::vector<float> levels_;
   std::vector<float> features_;
   std::vector<uint32_t> standingBands_;  // per frame, a bit for each band that holds a standing line
-  std::vector<float> windowFloors_;      // per frame held, the floor after it (lowest before it starts)
+  std::vector<float> windowFloors_;      // per frame of the window, the floor after it (lowest before it starts)
+  int floorSlot_ = 0;                    // where the newest frame's floor is
   // Per band, the window's sum of max(0, feature - 5 dB·k)² for k = 0 .. energySteps - 1, of all features and of
   // the standing ones.
   StepEnergies stepEnergy_{};
-  StepEnergies previousStepEnergy_{};  // the same of the window that ended a frame earlier
+  StepEnergies previousStepEnergy_{};  // the same of the window that ended a frame earlier, kept when read:
+  bool anyOtherPitches_ = false;        // when a template has other pitches
   StepEnergies standingEnergy_{};
   int position_ = 0;
   int64_t framesSeen_ = 0;
   // Per pattern, the sums of the last three windows (oldest first).
   std::vector<std::array<SegmentSums, 3>> recent_;
-  struct TakeSums {
+  struct PitchSums {
     std::array<SegmentSums, 3> recent;
     int64_t newestFrame = -1;  // framesSeen_ when recent[2] was made
   };
-  std::vector<std::vector<TakeSums>> takeSums_;  // per pattern, per other take
+  std::vector<std::vector<PitchSums>> pitchSums_;  // per pattern, per other pitch
   std::vector<double> gains_;  // per pattern, the newest window's
   std::vector<std::size_t> byLoudest_;  // the patterns, those of the most loudest cells first
 };

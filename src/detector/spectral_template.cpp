@@ -97,15 +97,6 @@ BandTemplate makeBandTemplate(const std::vector<BandLevels>& levels) {
   return t;
 }
 
-// The samples framed `delay` samples later, to the same length: the room at their start goes on before it,
-// mirrored.
-std::vector<int16_t> delayed(std::span<const int16_t> samples, std::size_t delay) {
-  delay = std::min(delay, samples.size());
-  std::vector<int16_t> out(samples.rend() - static_cast<std::ptrdiff_t>(delay), samples.rend());
-  out.insert(out.end(), samples.begin(), samples.end() - static_cast<std::ptrdiff_t>(delay));
-  return out;
-}
-
 }  // namespace
 
 std::vector<int16_t> playedAtPitch(std::span<const int16_t> samples, double pitch) {
@@ -133,9 +124,6 @@ SpectralTemplate makeTemplate(std::span<const int16_t> samples) {
   for (const SpectralFrame& f : spectra) levels.push_back(f.bands);
   SpectralTemplate t;
   static_cast<BandTemplate&>(t) = makeBandTemplate(levels);
-  for (const int shift : {framingShift, frameHop - framingShift}) {
-    t.otherTakes.push_back(makeBandTemplate(bandLevelsOf(delayed(samples, static_cast<std::size_t>(shift)))));
-  }
   t.fine = makeFineTemplate(samples);
   if (t.fine.cells.size() >= minimumLines) {
     const double heldFit = std::clamp((selfFit(t.fine, samples) - unreliableFit) / (reliableFit - unreliableFit), 0.0, 1.0);
@@ -146,7 +134,7 @@ SpectralTemplate makeTemplate(std::span<const int16_t> samples) {
 
 void addOtherPitches(SpectralTemplate& t, std::span<const int16_t> samples) {
   for (const double pitch : otherPitches) {
-    t.otherTakes.push_back(makeBandTemplate(bandLevelsOf(playedAtPitch(samples, pitch))));
+    t.atOtherPitches.push_back(makeBandTemplate(bandLevelsOf(playedAtPitch(samples, pitch))));
   }
 }
 

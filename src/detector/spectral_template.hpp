@@ -43,11 +43,6 @@ struct BandTemplate {
   std::array<float, bandCount> bandWeight{};  // per band, dB above the pattern's floor summed over time
 };
 
-// A short sound's bands depend on where the frames fall on it: a chirp three frames long, a trill's notes, a
-// bell's stroke read several dB apart in a band framed a quarter of a hop apart. So a pattern is also heard as
-// its recording framed a quarter of a hop later and a quarter earlier (that one taken three quarters later, a
-// whole frame late, which each segment's frame early or late takes up).
-inline constexpr int framingShift = frameHop / 4;
 // A player 2 % fast or slow moves a pattern's pitch by 2 %, and a partial near a band's edge into the next band,
 // where its bands no longer match. A pattern whose own beeps match it as well as it matches itself (a tone, a
 // ding: its pitch is most of what it is) is also heard as its recording played at these pitches. Others are
@@ -56,10 +51,10 @@ inline constexpr int framingShift = frameHop / 4;
 inline constexpr std::array<double, 2> otherPitches{0.98, 1.02};
 
 struct SpectralTemplate : BandTemplate {
-  // Its bands framed framingShift earlier and later and, for a pattern whose own beeps match it as well as it
-  // matches itself, played at otherPitches (addOtherPitches): the scorer takes the best of them where the
-  // pattern's own bands come near its threshold (spectral_scorer.hpp).
-  std::vector<BandTemplate> otherTakes;
+  // For a pattern whose own beeps match it as well as it matches itself, its bands played at otherPitches
+  // (addOtherPitches), else none: the scorer takes the best of them and its own where its own come near its
+  // threshold (spectral_scorer.hpp).
+  std::vector<BandTemplate> atOtherPitches;
   FineTemplate fine;  // its lines, for the closer look
   double fineShare = 0.0;  // how much the lines count in the score: 0 for a pattern with too few of them
   // A pattern that beeps of its own pitch match as well as it matches itself (its threshold could not be set
@@ -71,7 +66,7 @@ struct SpectralTemplate : BandTemplate {
 // same length: played faster, the room at its end goes on, mirrored.
 std::vector<int16_t> playedAtPitch(std::span<const int16_t> samples, double pitch);
 
-// The template of a pattern's samples (3.0 s of them; any length of at least one frame works), with its framings.
+// The template of a pattern's samples (3.0 s of them; any length of at least one frame works).
 SpectralTemplate makeTemplate(std::span<const int16_t> samples);
 
 // Adds to a template its bands played at otherPitches, from the samples it was made of.

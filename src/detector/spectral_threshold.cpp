@@ -168,11 +168,7 @@ std::vector<double> bestDecoyScores(const std::vector<const SpectralTemplate*>& 
     frontEnd.feed(std::span(decoys).subspan(at, std::min(piece, decoys.size() - at)), frames);
     for (const SpectralFrame& frame : frames) {
       scorer.feed(frame, scores);
-      for (std::size_t i = 0; i < best.size(); ++i) {
-        if (scores[i] <= best[i]) continue;
-        best[i] = scores[i];
-        scorer.lookAtOtherTakesNear(i, best[i]);
-      }
+      for (std::size_t i = 0; i < best.size(); ++i) best[i] = std::max(best[i], scores[i]);
     }
   }
   return best;

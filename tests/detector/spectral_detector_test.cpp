@@ -536,24 +536,5 @@ TEST(SpectralDetector, FindsABeepOnABandEdgePlayedOffSpeedButNotOneOfAnotherPitc
   EXPECT_NEAR(heard[2], 52.0, 0.3);
 }
 
-// A chirp three frames long, as a smoke alarm's low battery: how loud its band reads depends on where the frames
-// fall on it, and in noise, framed otherwise than in its recording, it fell under its threshold. It is found
-// however it falls between them.
-TEST(SpectralDetector, FindsAShortChirpHoweverTheFramesFallOnIt) {
-  Sound chirp(static_cast<std::size_t>(0.06 * rate), 0.0);
-  for (std::size_t n = 0; n < chirp.size(); ++n) {
-    const double t = static_cast<double>(n) / rate;
-    chirp[n] = 0.5 * std::min({1.0, t / 0.002, (0.06 - t) / 0.005}) * std::sin(2 * pi * 2900.0 * t);
-  }
-  const SpectralPattern pattern = patternOf(2, chirp);
-  Sound input = room(8.0 * 8 + 4.0, 0.004, 23);  // 27 dB under the chirp's loudest second
-  for (int k = 0; k < 8; ++k) mixIn(input, chirp, 4.0 + 8.0 * k + k * 32.0 / rate);  // an eighth of a hop apart
-  const std::vector<DetectionEvent> events = hear({pattern}, input);
-  ASSERT_EQ(events.size(), 8u);
-  for (std::size_t k = 0; k < events.size(); ++k) {
-    EXPECT_NEAR(sampleSeconds(events[k].peakSample) + 0.3 - 3.0, 4.0 + 8.0 * static_cast<double>(k), 0.3) << k;
-  }
-}
-
 }  // namespace
 }  // namespace detector
