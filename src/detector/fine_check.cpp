@@ -30,6 +30,13 @@ float salienceAt(const BinLevels& levels, std::size_t k) {
   return levels[k] - 0.5f * (levels[k - salienceReach] + levels[k + salienceReach]);
 }
 
+// What a line counts for when the pattern plays `gain` dB louder than recorded over that noise: no more than it
+// would rise out of it (less the noise's own flicker), 0 or less when it would not rise.
+float heardWeight(const FineCell& c, double gain, const BandLevels& binNoise) {
+  const float rise = static_cast<float>(c.level + gain) - binNoise[c.band] - noiseFlicker - salienceFloor;
+  return std::min(c.weight, rise);
+}
+
 bool localPeakAt(const BinLevels& levels, std::size_t k) {
   return levels[k] >= levels[k - 1] && levels[k] > levels[k + 1];
 }
@@ -158,8 +165,7 @@ FineHistory::Score FineHistory::score(const FineTemplate& t, double gain, const 
   for (std::size_t s = 0; s < templateSegments; ++s) {
     for (std::size_t i = t.segmentStarts[s]; i < t.segmentStarts[s + 1]; ++i) {
       const FineCell& c = t.cells[i];
-      const float rise = static_cast<float>(c.level + gain) - binNoise[c.band] - noiseFlicker - salienceFloor;
-      const float weight = std::min(c.weight, rise);
+      const float weight = heardWeight(c, gain, binNoise);
       if (weight <= 0.0f) continue;
       heard += static_cast<double>(weight) * weight;
       for (std::size_t d = 0; d < 3; ++d) {
@@ -170,13 +176,55 @@ FineHistory::Score FineHistory::score(const FineTemplate& t, double gain, const 
       }
     }
   }
-  double best = 0.0;
+  double best = -1.0;
+  Score result;
   for (std::size_t p = 0; p < pitchScales; ++p) {
     double sum = 0.0;
     for (std::size_t s = 0; s < templateSegments; ++s) sum += *std::max_element(fit[p][s].begin(), fit[p][s].end());
-    best = std::max(best, sum);
+    if (sum > best) {
+      best = sum;
+      result.scale = p;
+    }
   }
-  return {std::clamp(best / std::max(heard, minimumLinesHeard * t.energy), 0.0, 1.0), heard / t.energy};
+  for (std::size_t s = 0; s < templateSegments; ++s) {
+    const auto& shifts = fit[result.scale][s];
+    result.shifts[s] = static_cast<uint8_t>(std::max_element(shifts.begin(), shifts.end()) - shifts.begin());
+  }
+  result.fit = std::clamp(best / std::max(heard, minimumLinesHeard * t.energy), 0.0, 1.0);
+  result.heard = heard / t.energy;
+  return result;
+}
+
+double FineHistory::courseFit(const FineTemplate& t, const Score& fit, double gain, const BandLevels& binNoise) const {
+  const std::size_t size = ring_.size();
+  const std::size_t oldest = (newest_ + 1) % size;
+  course_.clear();
+  double total = 0.0;
+  for (std::size_t s = 0; s < templateSegments; ++s) {
+    for (std::size_t i = t.segmentStarts[s]; i < t.segmentStarts[s + 1]; ++i) {
+      const FineCell& c = t.cells[i];
+      const float weight = heardWeight(c, gain, binNoise);
+      if (weight <= 0.0f) continue;
+      const BinLevels& level = levels_[(oldest + c.frame + fit.shifts[s]) % size];
+      const uint16_t b = c.bins[fit.scale];
+      course_.push_back({std::max({level[b - 1u], level[b], level[b + 1u]}) - c.level, weight});
+      total += weight;
+    }
+  }
+  if (total <= 0.0) return 0.0;
+  // The lines' own gain: the weighted median of how much louder than the pattern the input is at them. A voice
+  // over some of them only raises those, and does not move the median far.
+  std::sort(course_.begin(), course_.end(), [](const Lead& a, const Lead& b) { return a.lead < b.lead; });
+  double below = 0.0;
+  float median = course_.front().lead;
+  for (const Lead& l : course_) {
+    median = l.lead;
+    below += l.weight;
+    if (below >= total / 2.0) break;
+  }
+  double within = 0.0;
+  for (const Lead& l : course_) within += std::abs(l.lead - median) <= courseTolerance ? l.weight : 0.0f;
+  return within / total;
 }
 
 double FineHistory::foreignShare(const FineTemplate& t) const {

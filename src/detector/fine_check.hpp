@@ -34,6 +34,7 @@ inline constexpr float salienceCap = 24.0f;
 inline constexpr int pitchScales = 5;
 inline constexpr int salienceReach = 3;  // bins either side a line is measured against
 inline constexpr float noiseFlicker = 3.0f;  // dB: how far a line must rise over a bin's mean noise to stand out
+inline constexpr float courseTolerance = 4.0f;  // dB: how far a line's level may stray from the pattern's course
 
 // Per bin, how far its level stands above the mean of the bins salienceReach either side (0 at the edges).
 BinLevels salienceOf(const BinLevels& levels);
@@ -77,12 +78,20 @@ class FineHistory {
   struct Score {
     double fit = 0.0;    // 0 .. 1
     double heard = 0.0;  // the part of the template's Σ w² that rises out of the input's noise, 0 .. 1
+    std::size_t scale = 0;  // the pitch scale of the best fit
+    std::array<uint8_t, templateSegments> shifts{};  // each segment's frame shift of the best fit: 0 early .. 2 late
   };
   // The score of the window that ended one frame before the newest, for the pattern playing `gain` dB louder
   // than recorded over noise of `binNoise` dB a bin in each band. A line counts no more than it would rise out of
   // that noise (less the noise's own flicker), and not at all when it would not rise; a template of which less
   // than minimumHeard would rise is scored as if that much had.
   Score score(const FineTemplate& t, double gain, const BandLevels& binNoise) const;
+
+  // Of the lines of a score's best fit, the part of their weight whose level follows the pattern's own course: the
+  // input at each line louder than the pattern there by within courseTolerance of the median of them all. A
+  // chime's partials fade and a steady beep of its pitch does not, so the beep holds the lines' bins but not their
+  // course; a voice over a few of the lines raises only those.
+  double courseFit(const FineTemplate& t, const Score& fit, double gain, const BandLevels& binNoise) const;
 
   // The bands of the newest frame that hold a standing line: a bin salient by lineSalience that was salient by
   // as much two frames earlier, at it or a bin beside it. A chime's partial or a tune's note stands; a voice's
@@ -99,6 +108,11 @@ class FineHistory {
   std::vector<BinLevels> levels_;  // the same frames' levels
   std::bitset<bandCount> standing_;
   std::size_t newest_ = 0;
+  struct Lead {
+    float lead = 0.0f;  // dB: the input's level at a line less the pattern's
+    float weight = 0.0f;
+  };
+  mutable std::vector<Lead> course_;  // courseFit's, kept so it does not allocate each time
 };
 
 }  // namespace detector

@@ -45,7 +45,7 @@ SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, s
   }
   for (std::size_t p = 0; p < templates_.size(); ++p) {
     const FineTemplate& lines = templates_[p]->fine;
-    talkWay_[p] = templates_[p]->fineShare > 0.0 &&
+    talkWay_[p] = lines.cells.size() >= minimumLines &&
                   lines.energy >= double{strongLineWeight} * strongLineWeight * static_cast<double>(lines.cells.size());
   }
 }
@@ -300,11 +300,17 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     const BandScores bands = scoreAround(p);
     const double underTalk = talkWay_[p] ? bands.standingOnly : 0.0;
     FineHistory::Score lines;
-    if (t.fineShare > 0.0 && std::max(bands.all, underTalk) >= gates_[p]) {
+    if ((t.fineShare > 0.0 || talkWay_[p]) && std::max(bands.all, underTalk) >= gates_[p]) {
       lines = fine_.score(t.fine, recent[1].gain, binNoise_);
     }
+    // Under talk its lines must hold: well, for a pattern whose lines count in its score, or a little less if they
+    // follow its own course (as a beep of its pitch, which holds them too, does not).
+    const bool underTalkHeld =
+        underTalk > bands.all &&
+        ((t.fineShare > 0.0 && lines.fit >= talkLinesFit) ||
+         (lines.fit >= talkCourseLinesFit && fine_.courseFit(t.fine, lines, recent[1].gain, binNoise_) >= talkLinesCourse));
     const double share = t.fineShare * lines.heard;
-    scores[p] = (1.0 - share) * std::max(bands.all, lines.fit >= talkLinesFit ? underTalk : 0.0) + share * lines.fit;
+    scores[p] = (1.0 - share) * std::max(bands.all, underTalkHeld ? underTalk : 0.0) + share * lines.fit;
     if (t.foreignLinesVeto && scores[p] >= thresholds_[p]) {
       scores[p] *= std::min(1.0, (1.0 - fine_.foreignShare(t.fine)) / (1.0 - foreignShareTolerated));
     }

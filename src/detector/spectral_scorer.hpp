@@ -38,14 +38,18 @@
 // (a note of music under it) before the score falls.
 //
 // Talk over the sound fills the pattern's bands outside its cells, and counted against it there the voice hides most
-// patterns. A pattern whose lines stand out strongly (the root mean square of their weights strongLineWeight or
-// more: a chime's, a doorbell's, not the weak lines of knocks or a ring, which a voice's harmonics hold too) has a
-// second way to be heard under talk: where its lines hold by talkLinesFit or better, the bands' score with only the
+// patterns. A pattern whose lines stand out strongly (at least minimumLines of them, the root mean square of their
+// weights strongLineWeight or more: a chime's, a doorbell's, not the weak lines of knocks or a ring, which a voice's
+// harmonics hold too) has a second way to be heard under talk: where its lines hold, the bands' score with only the
 // sound that stands in lines in the pattern's bands (a tone of its pitch stands, a voice's gliding harmonics do not;
 // fine_check.hpp), less all that its cells hold, counted against it takes the place of the bands' score if it is
-// higher. The pattern's own partials stand in its cells, so under talk little or nothing is left against it; a
-// steady beep of its pitch holds the lines but stands in the pattern's bands where its cells are quiet, so it gains
-// nothing; a voice alone does not hold the lines.
+// higher. The lines hold when they hold by talkLinesFit or better and count in the pattern's score, or by
+// talkCourseLinesFit or better and follow the pattern's own course (talkLinesCourse of their weight or more within
+// courseTolerance of it, fine_check.hpp): so a pattern whose lines a beep of its pitch holds as well as it does, and
+// which is therefore scored on its bands alone, has this way too. The pattern's own partials stand in its cells, so
+// under talk little or nothing is left against it; a steady beep of its pitch holds the lines but not their course
+// where the pattern fades, and stands in the pattern's bands where its cells are quiet; a voice alone does not hold
+// the lines.
 
 #include <cstdint>
 #include <span>
@@ -63,6 +67,8 @@ inline constexpr float maskedExcess = 8.0f;
 inline constexpr double foreignShareTolerated = 0.5;
 inline constexpr float strongLineWeight = 16.0f;
 inline constexpr double talkLinesFit = 0.75;
+inline constexpr double talkCourseLinesFit = 0.65;
+inline constexpr double talkLinesCourse = 0.75;
 inline constexpr float floorDropHeard = 6.0f;
 
 class SpectralScorer {

@@ -36,6 +36,22 @@ Sound chime() {
   return s;
 }
 
+// Four notes 0.4 s apart, each with a partial at 2.76 times its pitch that fades faster than the note.
+Sound chimeFading(double decay) {
+  const double notes[] = {523.3, 659.3, 784.0, 1046.5};
+  Sound s(static_cast<std::size_t>((3 * 0.4 + 1.4) * rate), 0.0);
+  for (int i = 0; i < 4; ++i) {
+    const auto first = static_cast<std::size_t>(i * 0.4 * rate);
+    for (std::size_t n = 0; n < static_cast<std::size_t>(1.4 * rate); ++n) {
+      const double t = static_cast<double>(n) / rate;
+      const double partial = decay > 0 ? 0.3 * std::exp(-t / 0.15) : 0.3;
+      const double envelope = decay > 0 ? std::min(1.0, t / 0.002) * std::exp(-t / decay) : std::min({1.0, t / 0.01, (1.4 - t) / 0.01});
+      s[first + n] += 0.25 * envelope * (std::sin(2 * pi * notes[i] * t) + partial * std::sin(2 * pi * notes[i] * 2.76 * t));
+    }
+  }
+  return s;
+}
+
 Sound beep() {
   Sound s;
   addNote(s, 0.0, 0.3, 1000.0, 0.4, 0.0);
@@ -498,6 +514,23 @@ TEST(SpectralDetector, FindsADingDongUnderLoudTalkButNotASteadyBeepOfItsPitch) {
   addNote(higher, 0.0, 2.5, 659.3, 0.25, 0.0);
   mixIn(input, higher, 36.0);
   const std::vector<DetectionEvent> events = hear({patternOf(8, dingDong)}, input);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_NEAR(sampleSeconds(events[0].peakSample), 8.0 - 0.3 + 3.0, 0.3);
+}
+
+TEST(SpectralDetector, FindsAFadingChimeUnderLoudTalkButNotItsNotesHeld) {
+  // A chime whose notes fade slowly: a beep of its pitch holds its lines as well as it does, so they have no share
+  // in its score, and under talk at -6 dBFS its bands alone do not reach its threshold. Its lines still hold
+  // under the voice and follow its course, fading as it fades. The same notes held by an organ, under the same
+  // talk, hold its lines but not their fading: not the chime.
+  const Sound chime = chimeFading(0.8);
+  const SpectralPattern p = patternOf(9, chime);
+  EXPECT_EQ(p.spectralTemplate.fineShare, 0.0);
+  Sound input = room(36.0, 0.003, 14);
+  mixIn(input, babble(36.0, 0.5, 22), 0.0);
+  mixIn(input, chime, 8.0);
+  mixIn(input, chimeFading(0.0), 22.0);
+  const std::vector<DetectionEvent> events = hear({p}, input);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_NEAR(sampleSeconds(events[0].peakSample), 8.0 - 0.3 + 3.0, 0.3);
 }
