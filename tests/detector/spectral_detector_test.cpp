@@ -447,8 +447,8 @@ TEST(SpectralDetector, ARecordingStoppingDeadIsHeardAsIfItsRoomWentOn) {
 
 TEST(SpectralDetector, FindsASoundAfterZerosAsInARoom) {
   // The kettle recorded as a pattern is, played again, at a file's start after 0.5 s of zeros, or after a room
-  // and 3 s of zeros, found as in a room: the floor starts at the recording's own room, where it would otherwise
-  // hear that room, down from the zeros, as sound in every band.
+  // and 3 s of zeros or of the last bit's dither, found as in a room: the floor starts at the recording's own
+  // room, where it would otherwise hear that room, down from the gap, as sound in every band.
   Sound recording = room(3.0, 0.001, 1);
   mixIn(recording, kettle(), 0.3);
   const SpectralPattern pattern = patternOf(2, kettle());
@@ -462,7 +462,12 @@ TEST(SpectralDetector, FindsASoundAfterZerosAsInARoom) {
   ASSERT_GE(inARoom, thresholdAt(pattern.derived, defaultSensitivity));
   Sound gap = room(2.0, 0.001, 78);
   gap.resize(gap.size() + 3 * 6144, 0.0);
-  for (const Sound& before : {Sound(3072, 0.0), gap}) {
+  // A gap of the last bit's dither: -1, 0 or +1 at random.
+  Sound dither = room(2.0, 0.001, 79);
+  std::mt19937 random(80);
+  std::uniform_int_distribution<int> lastBit(-1, 1);
+  for (int n = 0; n < 3 * 6144; ++n) dither.push_back(lastBit(random) / 32767.0);
+  for (const Sound& before : {Sound(3072, 0.0), gap, dither}) {
     SCOPED_TRACE(before.size());
     const Sound input = after(before);
     EXPECT_NEAR(bestScores({pattern}, input)[0], inARoom, 0.05);
