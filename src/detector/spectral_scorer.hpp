@@ -139,6 +139,9 @@ class SpectralScorer {
   std::vector<float> features_;
   std::vector<uint32_t> standingBands_;  // per frame, a bit for each band that holds a standing line
   std::vector<float> windowFloors_;      // per frame of the window, the floor after it (lowest before it starts)
+  BandLevels highestFloor_{};            // per band, the highest of the window's floors (lowest at first)
+  std::array<int64_t, bandCount> highestFloorAt_{};  // and the frame (of floorFrames_) that holds it
+  int64_t floorFrames_ = 0;
   int floorSlot_ = 0;                    // where the newest frame's floor is
   // Per band, the window's sum of max(0, feature - 5 dB·k)² for k = 0 .. energySteps - 1, of all features and of
   // the standing ones.
