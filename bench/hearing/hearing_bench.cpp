@@ -203,6 +203,12 @@ struct Stream {
   std::vector<Occurrence> occurrences;
 };
 
+// The occurrence of the sound of the pattern at index p (sound samples long) from `onset`: no longer than 6 s.
+Occurrence occurrenceOf(std::size_t p, std::size_t onset, std::size_t sound) {
+  return {static_cast<uint8_t>(p + 1), static_cast<int64_t>(onset),
+          static_cast<int64_t>(onset + std::min(sound, static_cast<std::size_t>(6 * rate)))};
+}
+
 // Every pattern's sound, `repeats` times, each in a 16 s slot of its own noise and overlay.
 Stream makeStream(const std::vector<Samples>& changed, const std::vector<NamedSound>& sounds, std::size_t count,
                   const Condition& c, int repeats, const std::vector<Samples>& speech, uint32_t seed) {
@@ -218,8 +224,7 @@ Stream makeStream(const std::vector<Samples>& changed, const std::vector<NamedSo
     const auto onset = k * slot + static_cast<std::size_t>((onsetSeconds + jitter(random)) * rate);
     const Samples& s = changed[p];
     for (std::size_t n = 0; n < s.size() && onset + n < mix.size(); ++n) mix[onset + n] += s[n];
-    stream.occurrences.push_back({static_cast<uint8_t>(p + 1), static_cast<int64_t>(onset),
-                                  static_cast<int64_t>(onset + std::min(s.size(), static_cast<std::size_t>(6 * rate)))});
+    stream.occurrences.push_back(occurrenceOf(p, onset, s.size()));
     noiseRms += rmsOfLoudestSecond(sounds[p].samples) / std::pow(10.0, c.snrDb / 20.0) / static_cast<double>(slots);
   }
   const Samples background = noise(random, mix.size(), c.pinkNoise);
@@ -269,8 +274,7 @@ Stream makeSplicedStream(const std::vector<NamedSound>& sounds, std::size_t coun
     std::copy(recording.begin(), recording.end(), mix.begin() + static_cast<std::ptrdiff_t>(start));
     fill(end, (k + 1) * slot, after);
     const auto onset = start + static_cast<std::size_t>(0.3 * rate);
-    stream.occurrences.push_back({static_cast<uint8_t>(p + 1), static_cast<int64_t>(onset),
-                                  static_cast<int64_t>(onset + std::min(sounds[p].samples.size(), static_cast<std::size_t>(6 * rate)))});
+    stream.occurrences.push_back(occurrenceOf(p, onset, sounds[p].samples.size()));
   }
   stream.samples = toPcm(mix);
   return stream;

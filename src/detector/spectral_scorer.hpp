@@ -90,7 +90,6 @@ class SpectralScorer {
 
   std::size_t patterns() const { return templates_.size(); }
 
-
  private:
   struct SegmentSums {
     std::array<float, templateSegments> matched{};
@@ -146,8 +145,9 @@ class SpectralScorer {
   // Per band, the window's sum of max(0, feature - 5 dB·k)² for k = 0 .. energySteps - 1, of all features and of
   // the standing ones.
   StepEnergies stepEnergy_{};
-  StepEnergies previousStepEnergy_{};  // the same of the window that ended a frame earlier, kept when read:
-  bool anyOtherPitches_ = false;        // when a template has other pitches
+  // The same of the window that ended a frame earlier, kept only when a template has other pitches to read it.
+  StepEnergies previousStepEnergy_{};
+  bool anyOtherPitches_ = false;
   StepEnergies standingEnergy_{};
   int position_ = 0;
   int64_t framesSeen_ = 0;
