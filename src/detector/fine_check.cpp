@@ -41,6 +41,68 @@ bool localPeakAt(const BinLevels& levels, std::size_t k) {
   return levels[k] >= levels[k - 1] && levels[k] > levels[k + 1];
 }
 
+// A voice's steady vowel stands in lines too, but they are the harmonics of one pitch: evenly spaced, from its
+// lowest harmonic in range up. Where most of the standing peaks from the lowest on are the harmonics of one
+// pitch a voice could have (voiceLowestF0 .. voiceHighestF0 bins, one harmonic missing at most for every three
+// found), they are a voice's and stand for no line. A chime's partials are not harmonic; a beep's harmonics of a
+// pitch above a voice's are every second or third of a lower pitch's, too many of those missing.
+constexpr float voiceLowestF0 = 6.0f;    // bins of 12 Hz: 72 Hz
+constexpr float voiceHighestF0 = 33.0f;  // 400 Hz
+constexpr int voiceHarmonics = 3;        // found at the least
+constexpr float harmonicReach = 1.0f;    // bins a harmonic may lie from its place
+
+// The harmonic number of a peak at `bin` for a pitch of f0 bins, 0 when it lies further than harmonicReach from
+// every harmonic.
+int harmonicOf(uint16_t bin, float f0) {
+  const int n = static_cast<int>(std::lround(static_cast<float>(bin) / f0));
+  return std::abs(static_cast<float>(bin) - static_cast<float>(n) * f0) <= harmonicReach ? n : 0;
+}
+
+// The voice's pitch in bins that the standing peaks (rising) are the harmonics of, 0 when they are none's. Each
+// pitch a low peak's harmonic number gives is tried; the one that explains the most peaks wins.
+float voicePitchOf(std::span<const uint16_t> peaks) {
+  float best = 0.0f;
+  int bestFound = 0;
+  for (std::size_t i = 0; i < std::min<std::size_t>(peaks.size(), 3); ++i) {
+    for (int h = 1; static_cast<float>(peaks[i]) / static_cast<float>(h) >= voiceLowestF0; ++h) {
+      const float f0 = static_cast<float>(peaks[i]) / static_cast<float>(h);
+      if (f0 > voiceHighestF0) continue;
+      int found = 0, lowest = 0, highest = 0;
+      for (const uint16_t peak : peaks) {
+        const int n = harmonicOf(peak, f0);
+        if (n == 0 || n == highest) continue;  // the peaks rise, so a harmonic's number only grows
+        ++found;
+        lowest = lowest == 0 ? n : lowest;
+        highest = n;
+      }
+      const int missing = highest - lowest + 1 - found;
+      if (found >= voiceHarmonics && 3 * missing <= found && found > bestFound) {
+        bestFound = found;
+        best = f0;
+      }
+    }
+  }
+  return best;
+}
+
+// Takes the peaks of a voice's harmonics, and the bins beside them, out of the standing bins.
+void clearVoiceHarmonics(const BinLevels& levels, std::array<uint8_t, binCount>& stands) {
+  std::array<uint16_t, binCount> peaks{};
+  std::size_t count = 0;
+  for (int k = firstLineBin(); k <= lastLineBin(); ++k) {
+    const auto bin = static_cast<std::size_t>(k);
+    if (stands[bin] != 0 && localPeakAt(levels, bin)) peaks[count++] = static_cast<uint16_t>(k);
+  }
+  if (count < static_cast<std::size_t>(voiceHarmonics)) return;
+  const std::span<const uint16_t> standing(peaks.data(), count);
+  const float f0 = voicePitchOf(standing);
+  if (f0 <= 0.0f) return;
+  for (const uint16_t peak : standing) {
+    if (harmonicOf(peak, f0) == 0) continue;
+    for (std::size_t k = peak - 1u; k <= peak + 1u; ++k) stands[k] = 0;
+  }
+}
+
 }  // namespace
 
 BinLevels salienceOf(const BinLevels& levels) {
@@ -146,13 +208,18 @@ void FineHistory::push(const BinLevels& levels) {
     stands[k] = static_cast<uint8_t>(int{salience[k] >= lineSalience} * int{before[k] >= lineSalience - salienceFloor});
   }
   const BandLayout& layout = bandLayout();
-  for (std::size_t b = 0; b < bandCount; ++b) {
-    uint8_t any = 0;
-    for (auto k = static_cast<std::size_t>(layout.first[b]); k <= static_cast<std::size_t>(layout.last[b]); ++k) {
-      any |= stands[k];
+  const auto bandsOf = [&](std::bitset<bandCount>& bands) {
+    for (std::size_t b = 0; b < bandCount; ++b) {
+      uint8_t any = 0;
+      for (auto k = static_cast<std::size_t>(layout.first[b]); k <= static_cast<std::size_t>(layout.last[b]); ++k) {
+        any |= stands[k];
+      }
+      bands[b] = any != 0;
     }
-    standing_[b] = any != 0;
-  }
+  };
+  bandsOf(standingWithVoice_);
+  clearVoiceHarmonics(levels, stands);
+  bandsOf(standing_);
 }
 
 FineHistory::Score FineHistory::score(const FineTemplate& t, double gain, const BandLevels& binNoise) const {
