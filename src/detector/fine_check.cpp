@@ -85,7 +85,8 @@ float voicePitchOf(std::span<const uint16_t> peaks) {
   return best;
 }
 
-// Takes the peaks of a voice's harmonics, and the bins beside them, out of the standing bins.
+// Takes the peaks of a voice's harmonics, and the two bins either side of them (a harmonic between two bins stands
+// in both, and its main lobe reaches two bins out), out of the standing bins.
 void clearVoiceHarmonics(const BinLevels& levels, std::array<uint8_t, binCount>& stands) {
   std::array<uint16_t, binCount> peaks{};
   std::size_t count = 0;
@@ -99,7 +100,7 @@ void clearVoiceHarmonics(const BinLevels& levels, std::array<uint8_t, binCount>&
   if (f0 <= 0.0f) return;
   for (const uint16_t peak : standing) {
     if (harmonicOf(peak, f0) == 0) continue;
-    for (std::size_t k = peak - 1u; k <= peak + 1u; ++k) stands[k] = 0;
+    for (std::size_t k = peak - 2u; k <= peak + 2u; ++k) stands[k] = 0;
   }
 }
 
