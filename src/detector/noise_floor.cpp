@@ -41,7 +41,7 @@ BandLevels featuresAbove(const BandLevels& levels, const BandLevels& floor) {
 }
 
 bool isDigitalSilence(const BandLevels& levels) {
-  return std::all_of(levels.begin(), levels.end(), [](float level) { return level <= silenceLevel + 1.0f; });
+  return std::all_of(levels.begin(), levels.end(), [](float level) { return level <= silenceLevel + 8.0f; });
 }
 
 const BandLevels& NoiseFloor::update(const BandLevels& levels) {

@@ -22,8 +22,9 @@ const BandLevels& bandMargins();
 // Band levels above a floor: clamp(level - floor - margin, 0, featureCeiling).
 BandLevels featuresAbove(const BandLevels& levels, const BandLevels& floor);
 
-// Whether a frame holds nothing at all: every band within a dB of silenceLevel, as exact zeros read (the
-// last bit's flicker reads a few dB above it in some band). No room is ever that quiet: it is a gap in a file.
+// Whether a frame holds nothing at all: every band within 8 dB of silenceLevel, as exact zeros read and the
+// last bit's dither (-94 dB at most in a band over a minute of it). No room a microphone hears is that quiet:
+// it is a gap in a file.
 bool isDigitalSilence(const BandLevels& levels);
 
 // The input's floor, one per band, following the room as it goes. A frame near the floor (below it or less

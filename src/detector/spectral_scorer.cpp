@@ -34,6 +34,7 @@ SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, s
       recent_(templates_.size()),
       gains_(templates_.size()),
       byLoudest_(templates_.size()) {
+  highestFloor_.fill(std::numeric_limits<float>::lowest());
   std::iota(byLoudest_.begin(), byLoudest_.end(), std::size_t{0});
   std::stable_sort(byLoudest_.begin(), byLoudest_.end(), [this](std::size_t a, std::size_t b) {
     return templates_[a]->loudest.size() > templates_[b]->loudest.size();
@@ -223,21 +224,29 @@ SpectralScorer::BandScores SpectralScorer::scoreAround(std::size_t pattern) cons
   return {scoreWith(recent[1].ownBandsEnergy - heardRaw), scoreWith(recent[1].ownBandsStanding - heardRaw)};
 }
 
+// The highest floor of the window per band is kept as it goes, and looked for again among the window's floors
+// only when the frame that held it leaves: the floor mostly rises slowly or flickers, so that is seldom.
 BandLevels SpectralScorer::comparisonFloor() {
   BandLevels now = floor_.floor();
-  const auto at = static_cast<std::ptrdiff_t>(position_) * bandCount;
-  if (floor_.started()) {
-    std::copy(now.begin(), now.end(), windowFloors_.begin() + at);
-  } else {
-    std::fill_n(windowFloors_.begin() + at, bandCount, std::numeric_limits<float>::lowest());
+  ++floorFrames_;
+  float* stored = &windowFloors_[static_cast<std::size_t>(position_) * bandCount];
+  for (std::size_t b = 0; b < bandCount; ++b) {
+    stored[b] = floor_.started() ? now[b] : std::numeric_limits<float>::lowest();
+    if (stored[b] >= highestFloor_[b]) {
+      highestFloor_[b] = stored[b];
+      highestFloorAt_[b] = floorFrames_;
+    } else if (floorFrames_ - highestFloorAt_[b] >= window_) {
+      highestFloor_[b] = std::numeric_limits<float>::lowest();
+      for (int age = 0; age < window_; ++age) {
+        const auto at = static_cast<std::size_t>((position_ - age + window_) % window_) * bandCount + b;
+        if (windowFloors_[at] > highestFloor_[b]) {
+          highestFloor_[b] = windowFloors_[at];
+          highestFloorAt_[b] = floorFrames_ - age;
+        }
+      }
+    }
+    now[b] = std::max(now[b], highestFloor_[b] - floorDropHeard);
   }
-  BandLevels highest;
-  highest.fill(std::numeric_limits<float>::lowest());
-  for (int j = 0; j < window_; ++j) {
-    const float* floor = &windowFloors_[static_cast<std::size_t>(j) * bandCount];
-    for (std::size_t b = 0; b < bandCount; ++b) highest[b] = std::max(highest[b], floor[b]);
-  }
-  for (std::size_t b = 0; b < bandCount; ++b) now[b] = std::max(now[b], highest[b] - floorDropHeard);
   return now;
 }
 

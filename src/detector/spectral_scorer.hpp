@@ -124,6 +124,9 @@ class SpectralScorer {
   std::vector<uint32_t> standingBands_;
   std::vector<uint32_t> standingWithVoiceBands_;  // per frame, a bit for each band that holds a standing line
   std::vector<float> windowFloors_;      // per frame of the window, the floor after it (lowest before it starts)
+  BandLevels highestFloor_{};            // per band, the highest of the window's floors (lowest at first)
+  std::array<int64_t, bandCount> highestFloorAt_{};  // and the frame (of floorFrames_) that holds it
+  int64_t floorFrames_ = 0;
   // Per band, the window's sum of max(0, feature - 5 dB·k)² for k = 0 .. energySteps - 1, of all features and of
   // the standing ones.
   StepEnergies stepEnergy_{};

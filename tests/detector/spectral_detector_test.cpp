@@ -431,12 +431,25 @@ TEST(SpectralDetector, ARecordingStoppingDeadIsHeardAsIfItsRoomWentOn) {
       EXPECT_LT(stoppingInto(after), roomGoesOn + 0.1);
     }
   }
+  // Once the window has left the stop behind, the quieter room is the floor: a soft ding in it, 8 s after the
+  // louder room stopped, scores as it does in the quieter room alone.
+  Sound soft;
+  addNote(soft, 0.0, 2.5, 1318.5, 0.003, 0.08);
+  addNote(soft, 0.0, 2.5, 2637.0, 0.0015, 0.04);
+  Sound alone = room(20.0, 0.0003, 41);
+  mixIn(alone, soft, 14.0);
+  Sound afterStop = alone;
+  const Sound louder = room(6.0, 0.003, 42);
+  std::copy(louder.begin(), louder.end(), afterStop.begin());
+  const double inQuietRoom = bestScores({bell}, alone)[0];
+  EXPECT_GT(inQuietRoom, 0.5);
+  EXPECT_NEAR(bestScores({bell}, afterStop)[0], inQuietRoom, 0.01);
 }
 
 TEST(SpectralDetector, FindsASoundAfterZerosAsInARoom) {
   // The kettle recorded as a pattern is, played again, at a file's start after 0.5 s of zeros, or after a room
-  // and 3 s of zeros, found as in a room: the floor starts at the recording's own room, where it would otherwise
-  // hear that room, down from the zeros, as sound in every band.
+  // and 3 s of zeros or of the last bit's dither, found as in a room: the floor starts at the recording's own
+  // room, where it would otherwise hear that room, down from the gap, as sound in every band.
   Sound recording = room(3.0, 0.001, 1);
   mixIn(recording, kettle(), 0.3);
   const SpectralPattern pattern = patternOf(2, kettle());
@@ -450,7 +463,12 @@ TEST(SpectralDetector, FindsASoundAfterZerosAsInARoom) {
   ASSERT_GE(inARoom, thresholdAt(pattern.derived, defaultSensitivity));
   Sound gap = room(2.0, 0.001, 78);
   gap.resize(gap.size() + 3 * 6144, 0.0);
-  for (const Sound& before : {Sound(3072, 0.0), gap}) {
+  // A gap of the last bit's dither: -1, 0 or +1 at random.
+  Sound dither = room(2.0, 0.001, 79);
+  std::mt19937 random(80);
+  std::uniform_int_distribution<int> lastBit(-1, 1);
+  for (int n = 0; n < 3 * 6144; ++n) dither.push_back(lastBit(random) / 32767.0);
+  for (const Sound& before : {Sound(3072, 0.0), gap, dither}) {
     SCOPED_TRACE(before.size());
     const Sound input = after(before);
     EXPECT_NEAR(bestScores({pattern}, input)[0], inARoom, 0.05);
@@ -458,6 +476,21 @@ TEST(SpectralDetector, FindsASoundAfterZerosAsInARoom) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_NEAR(sampleSeconds(events[0].peakSample), static_cast<double>(before.size()) / rate + 3.0, 0.3);
   }
+}
+
+TEST(SpectralDetector, APatternRecordedOnZerosIsItsTwinsRival) {
+  // The same ding made into a pattern from a file of exact zeros and recorded in a quiet room: either is heard on
+  // the other's recording, played after a second of zeros as rivals are found, so the ding gives one event, not
+  // one of each.
+  Sound ding;
+  addNote(ding, 0.0, 2.5, 1318.5, 0.3, 0.08);
+  Sound onZeros(18432, 0.0);
+  mixIn(onZeros, ding, 0.3);
+  Sound input = room(12.0, 0.003, 60);
+  mixIn(input, ding, 4.0);
+  const std::vector<DetectionEvent> events = hear({enrolPattern(1, pcm(onZeros)), patternOf(2, ding)}, input);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_NEAR(sampleSeconds(events[0].peakSample), 4.0 - 0.3 + 3.0, 0.3);
 }
 
 TEST(SpectralDetector, FindsTheSoundUnderTalk) {
