@@ -29,7 +29,7 @@ SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, s
       levels_(static_cast<std::size_t>(2 * window_ * bandCount), silenceLevel),
       features_(static_cast<std::size_t>(2 * window_ * bandCount), 0.0f),
       standingBands_(static_cast<std::size_t>(2 * window_), 0u),
-      standingWithVoiceBands_(static_cast<std::size_t>(2 * window_), 0u),
+      voiceOnlyBands_(static_cast<std::size_t>(2 * window_), 0u),
       windowFloors_(static_cast<std::size_t>(window_ * bandCount), std::numeric_limits<float>::lowest()),
       recent_(templates_.size()),
       gains_(templates_.size()),
@@ -158,9 +158,13 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, do
   for (std::size_t b = 0; b < bandCount; ++b) {
     if (t.ownBands[b] > 0.0f) sums.ownBandsEnergy += bandEnergyAt(stepEnergy_, b, step[b]);
   }
-  const StepEnergies& standingSound = t.foreignLinesVeto ? standingWithVoiceEnergy_ : standingEnergy_;
   for (std::size_t b = 0; b < bandCount && standing; ++b) {
-    if (t.ownBands[b] > 0.0f) sums.ownBandsStanding += bandEnergyAt(standingSound, b, step[b]);
+    if (t.ownBands[b] > 0.0f) sums.ownBandsStanding += bandEnergyAt(standingEnergy_, b, step[b]);
+  }
+  // A pattern its own beeps match as well as itself is like every ding of its pitch: without a voice's steady
+  // harmonics counted against it, a ding under talk would be it.
+  for (std::size_t b = 0; b < bandCount && standing && t.foreignLinesVeto; ++b) {
+    if (t.ownBands[b] > 0.0f) sums.ownBandsStanding += bandEnergyAt(voiceOnlyEnergy_, b, step[b]);
   }
   // The bands whose loudest cell does not rise out of the noise add nothing in any segment; in a loud room that
   // is most of them, and skipping them spares a mispredicted branch each.
@@ -271,10 +275,11 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
   addStepEnergies(stepEnergy_, features.data(), 1.0f);
   const auto standing = static_cast<uint32_t>(fine_.standingBands().to_ulong());
   addStepEnergies(standingEnergy_, standingOf(features.data(), standing).data(), 1.0f);
-  const uint32_t leftWithVoice = standingWithVoiceBands_[static_cast<std::size_t>(position_)];
-  addStepEnergies(standingWithVoiceEnergy_, standingOf(&features_[leaving], leftWithVoice).data(), -1.0f);
-  const auto standingWithVoice = static_cast<uint32_t>(fine_.standingBandsWithVoice().to_ulong());
-  addStepEnergies(standingWithVoiceEnergy_, standingOf(features.data(), standingWithVoice).data(), 1.0f);
+  // The bands where only a voice's harmonics stand: in most frames none.
+  const uint32_t leftVoiceOnly = voiceOnlyBands_[static_cast<std::size_t>(position_)];
+  if (leftVoiceOnly != 0) addStepEnergies(voiceOnlyEnergy_, standingOf(&features_[leaving], leftVoiceOnly).data(), -1.0f);
+  const auto voiceOnly = static_cast<uint32_t>(fine_.standingBandsWithVoice().to_ulong()) & ~standing;
+  if (voiceOnly != 0) addStepEnergies(voiceOnlyEnergy_, standingOf(features.data(), voiceOnly).data(), 1.0f);
   // Stored at position_ and position_ + window_, the window oldest to newest is position_ + 1 .. position_ +
   // window_.
   for (const int at : {position_, position_ + window_}) {
@@ -282,7 +287,7 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     std::copy(levels.begin(), levels.end(), levels_.begin() + static_cast<std::ptrdiff_t>(start));
     std::copy(features.begin(), features.end(), features_.begin() + static_cast<std::ptrdiff_t>(start));
     standingBands_[static_cast<std::size_t>(at)] = standing;
-    standingWithVoiceBands_[static_cast<std::size_t>(at)] = standingWithVoice;
+    voiceOnlyBands_[static_cast<std::size_t>(at)] = voiceOnly;
   }
   ++framesSeen_;
   // The first score takes the sums of the windows ending at the last three frames of the first whole window and

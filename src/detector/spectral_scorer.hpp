@@ -121,17 +121,17 @@ class SpectralScorer {
   // The last window's levels and features, frame after frame, each frame stored twice so a window is contiguous.
   std::vector<float> levels_;
   std::vector<float> features_;
-  std::vector<uint32_t> standingBands_;
-  std::vector<uint32_t> standingWithVoiceBands_;  // per frame, a bit for each band that holds a standing line
+  std::vector<uint32_t> standingBands_;  // per frame, a bit for each band that holds a standing line
+  std::vector<uint32_t> voiceOnlyBands_;  // and for each band where only a voice's harmonics stand
   std::vector<float> windowFloors_;      // per frame of the window, the floor after it (lowest before it starts)
   BandLevels highestFloor_{};            // per band, the highest of the window's floors (lowest at first)
   std::array<int64_t, bandCount> highestFloorAt_{};  // and the frame (of floorFrames_) that holds it
   int64_t floorFrames_ = 0;
-  // Per band, the window's sum of max(0, feature - 5 dB·k)² for k = 0 .. energySteps - 1, of all features and of
-  // the standing ones.
+  // Per band, the window's sum of max(0, feature - 5 dB·k)² for k = 0 .. energySteps - 1, of all features, of
+  // the standing ones and of those where only a voice's harmonics stand.
   StepEnergies stepEnergy_{};
   StepEnergies standingEnergy_{};
-  StepEnergies standingWithVoiceEnergy_{};
+  StepEnergies voiceOnlyEnergy_{};
   int position_ = 0;
   int64_t framesSeen_ = 0;
   // Per pattern, the sums of the last three windows (oldest first).
