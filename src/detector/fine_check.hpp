@@ -95,7 +95,9 @@ class FineHistory {
 
   // The bands of the newest frame that hold a standing line: a bin salient by lineSalience that was salient by
   // as much two frames earlier, at it or a bin beside it. A chime's partial or a tune's note stands; a voice's
-  // harmonics glide through the bins, and noise's chance peaks stand only now and then.
+  // harmonics glide through the bins, and noise's chance peaks stand only now and then. Where a vowel holds its
+  // pitch, its harmonics stand too, but as the harmonics of one pitch a voice could have: they stand for no line
+  // here, and do in standingBandsWithVoice.
   const std::bitset<bandCount>& standingBands() const { return standing_; }
   const std::bitset<bandCount>& standingBandsWithVoice() const { return standingWithVoice_; }
 

@@ -41,8 +41,9 @@
 // patterns. A pattern whose lines stand out strongly (at least minimumLines of them, the root mean square of their
 // weights strongLineWeight or more: a chime's, a doorbell's, not the weak lines of knocks or a ring, which a voice's
 // harmonics hold too) has a second way to be heard under talk: where its lines hold, the bands' score with only the
-// sound that stands in lines in the pattern's bands (a tone of its pitch stands, a voice's gliding harmonics do not;
-// fine_check.hpp), less all that its cells hold, counted against it takes the place of the bands' score if it is
+// sound that stands in lines in the pattern's bands (a tone of its pitch stands, a voice's gliding harmonics do not,
+// nor do the steady ones of a held vowel, but for a pattern with foreignLinesVeto; fine_check.hpp), less all that
+// its cells hold, counted against it takes the place of the bands' score if it is
 // higher. The lines hold when they hold by talkLinesFit or better and count in the pattern's score, or by
 // talkCourseLinesFit or better and follow the pattern's own course (talkLinesCourse of their weight or more within
 // courseTolerance of it, fine_check.hpp): so a pattern whose lines a beep of its pitch holds as well as it does, and
