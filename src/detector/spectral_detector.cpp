@@ -52,7 +52,11 @@ SpectralPattern enrolPattern(uint8_t number, std::span<const int16_t> samples) {
   SpectralTemplate& t = pattern.spectralTemplate;
   pattern.derived = deriveWithLinesIfTheyHelp(t);
   // Its own beeps reach its threshold: what tells it from other sounds is that no other line outsounds its own.
-  t.foreignLinesVeto = pattern.derived.decoyScore >= pattern.derived.threshold && !t.fine.cells.empty();
+  const bool ownBeepsMatch = pattern.derived.decoyScore >= pattern.derived.threshold;
+  t.foreignLinesVeto = ownBeepsMatch && !t.fine.cells.empty();
+  // Its pitch is most of what it is. Its threshold, at the ceiling, stays: its decoys, its own beeps, can only
+  // match it better at more pitches.
+  if (ownBeepsMatch) addOtherPitches(t, samples);
   return pattern;
 }
 

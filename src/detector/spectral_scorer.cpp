@@ -22,16 +22,19 @@ BandLevels standingOf(const float* features, uint32_t bands) {
 SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, std::vector<double> thresholds)
     : templates_(std::move(templates)),
       gates_(templates_.size(), 0.0),
+      pitchGates_(templates_.size(), -otherPitchesReach),
       thresholds_(templates_.size(), 0.0),
       talkWay_(templates_.size(), false),
       window_(templates_.empty() ? 1 : std::max(1, templates_.front()->frames)),
+      ring_(window_ + 2),
       fine_(window_),
-      levels_(static_cast<std::size_t>(2 * window_ * bandCount), silenceLevel),
-      features_(static_cast<std::size_t>(2 * window_ * bandCount), 0.0f),
-      standingBands_(static_cast<std::size_t>(2 * window_), 0u),
-      voiceOnlyBands_(static_cast<std::size_t>(2 * window_), 0u),
+      levels_(static_cast<std::size_t>(2 * ring_ * bandCount), silenceLevel),
+      features_(static_cast<std::size_t>(2 * ring_ * bandCount), 0.0f),
+      standingBands_(static_cast<std::size_t>(2 * ring_), 0u),
+      voiceOnlyBands_(static_cast<std::size_t>(2 * ring_), 0u),
       windowFloors_(static_cast<std::size_t>(window_ * bandCount), std::numeric_limits<float>::lowest()),
       recent_(templates_.size()),
+      pitchSums_(templates_.size()),
       gains_(templates_.size()),
       byLoudest_(templates_.size()) {
   highestFloor_.fill(std::numeric_limits<float>::lowest());
@@ -42,9 +45,11 @@ SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, s
   for (std::size_t p = 0; p < thresholds.size() && p < templates_.size(); ++p) {
     const double share = templates_[p]->fineShare;
     gates_[p] = share < 1.0 ? (thresholds[p] - share) / (1.0 - share) : 0.0;
+    pitchGates_[p] = gates_[p] - otherPitchesReach;
     thresholds_[p] = thresholds[p];
   }
   for (std::size_t p = 0; p < templates_.size(); ++p) {
+    anyOtherPitches_ = anyOtherPitches_ || !templates_[p]->atOtherPitches.empty();
     const FineTemplate& lines = templates_[p]->fine;
     talkWay_[p] = lines.cells.size() >= minimumLines &&
                   lines.energy >= double{strongLineWeight} * strongLineWeight * static_cast<double>(lines.cells.size());
@@ -87,9 +92,10 @@ const BandLevels& bandBinsDb() {
 }
 
 // The gains of up to gainLanes of the templates, by the rule of findGains, their sums side by side.
-void gainsOf(std::span<const SpectralTemplate* const> all, std::span<const std::size_t> group, const float* levels,
+template <typename Template>
+void gainsOf(std::span<const Template* const> all, std::span<const std::size_t> group, const float* levels,
              std::span<double> allGains) {
-  std::array<const SpectralTemplate*, gainLanes> templates{};
+  std::array<const BandTemplate*, gainLanes> templates{};
   std::array<std::span<const TemplateCell>, gainLanes> loudest{};
   std::size_t longest = 0;
   for (std::size_t l = 0; l < group.size(); ++l) {
@@ -133,15 +139,17 @@ void gainsOf(std::span<const SpectralTemplate* const> all, std::span<const std::
 // cells in the order it would alone, to the same gain, but the chains of additions overlap instead of each
 // waiting on the last; those of the most loudest cells go together, so few chains go on alone after the others.
 void SpectralScorer::findGains() {
-  const float* levels = &levels_[static_cast<std::size_t>(position_ + 1) * bandCount];
+  const float* levels = &levels_[static_cast<std::size_t>(windowStart(0)) * bandCount];
   const std::span<const std::size_t> order(byLoudest_);
   for (std::size_t first = 0; first < order.size(); first += gainLanes) {
-    gainsOf(templates_, order.subspan(first, std::min(gainLanes, order.size() - first)), levels, gains_);
+    gainsOf(std::span<const SpectralTemplate* const>(templates_),
+            order.subspan(first, std::min(gainLanes, order.size() - first)), levels, gains_);
   }
 }
 
-SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, double gain, bool standing) const {
-  const std::size_t first = static_cast<std::size_t>(position_ + 1) * bandCount;
+SpectralScorer::SegmentSums SpectralScorer::sumsOf(const BandTemplate& t, double gain, bool standing, bool voice,
+                                                   int framesAgo, const StepEnergies& energies) const {
+  const std::size_t first = static_cast<std::size_t>(windowStart(framesAgo)) * bandCount;
   const float* features = &features_[first];
   SegmentSums sums;
   sums.gain = gain;
@@ -156,14 +164,14 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, do
   for (std::size_t b = 0; b < bandCount; ++b) offset[b] = gainLevel - floorAndMargin_[b] - shift[b];
   for (std::size_t b = 0; b < bandCount; ++b) step[b] = shift[b] / energyStepDb;
   for (std::size_t b = 0; b < bandCount; ++b) {
-    if (t.ownBands[b] > 0.0f) sums.ownBandsEnergy += bandEnergyAt(stepEnergy_, b, step[b]);
+    if (t.ownBands[b] > 0.0f) sums.ownBandsEnergy += bandEnergyAt(energies, b, step[b]);
   }
   for (std::size_t b = 0; b < bandCount && standing; ++b) {
     if (t.ownBands[b] > 0.0f) sums.ownBandsStanding += bandEnergyAt(standingEnergy_, b, step[b]);
   }
   // A pattern its own beeps match as well as itself is like every ding of its pitch: without a voice's steady
   // harmonics counted against it, a ding under talk would be it.
-  for (std::size_t b = 0; b < bandCount && standing && t.foreignLinesVeto; ++b) {
+  for (std::size_t b = 0; b < bandCount && standing && voice; ++b) {
     if (t.ownBands[b] > 0.0f) sums.ownBandsStanding += bandEnergyAt(voiceOnlyEnergy_, b, step[b]);
   }
   // The bands whose loudest cell does not rise out of the noise add nothing in any segment; in a loud room that
@@ -202,8 +210,8 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const SpectralTemplate& t, do
   return sums;
 }
 
-SpectralScorer::BandScores SpectralScorer::scoreAround(std::size_t pattern) const {
-  const std::array<SegmentSums, 3>& recent = recent_[pattern];
+SpectralScorer::BandScores SpectralScorer::scoreAround(const std::array<SegmentSums, 3>& recent,
+                                                      double referenceEnergy) {
   double matched = 0.0, expected = 0.0, heard = 0.0, heardRaw = 0.0;
   for (std::size_t s = 0; s < templateSegments; ++s) {
     double best = -1.0;
@@ -220,7 +228,7 @@ SpectralScorer::BandScores SpectralScorer::scoreAround(std::size_t pattern) cons
     heard += recent[chosen].heard[s];
     heardRaw += recent[chosen].heardRaw[s];
   }
-  const double norm = std::max(expected, minimumHeard * templates_[pattern]->referenceEnergy) + heard;
+  const double norm = std::max(expected, minimumHeard * referenceEnergy) + heard;
   const auto scoreWith = [&](double elsewhere) {
     const double all = norm + quietCellWeight * std::max(0.0, elsewhere);
     return all > 0.0 ? std::clamp(2.0 * matched / all, 0.0, 1.0) : 0.0;
@@ -228,12 +236,47 @@ SpectralScorer::BandScores SpectralScorer::scoreAround(std::size_t pattern) cons
   return {scoreWith(recent[1].ownBandsEnergy - heardRaw), scoreWith(recent[1].ownBandsStanding - heardRaw)};
 }
 
+// The bands' score of a pattern at its other pitches, the best of them: each pitch's sums of the three windows
+// around, as the pattern's own, each window's made when it was the newest. A pitch looked at a frame before needs
+// only the newest window's; one not looked at then has the older ones made now, from the frames still held.
+double SpectralScorer::bandsAtOtherPitches(std::size_t pattern) {
+  const SpectralTemplate& t = *templates_[pattern];
+  std::vector<PitchSums>& pitches = pitchSums_[pattern];
+  pitches.resize(t.atOtherPitches.size());
+  double best = 0.0;
+  for (std::size_t k = 0; k < pitches.size(); ++k) {
+    const BandTemplate& pitched = t.atOtherPitches[k];
+    PitchSums& sums = pitches[k];
+    const auto sumsAt = [&](int framesAgo, const StepEnergies& energies) {
+      const std::array<const BandTemplate*, 1> one{&pitched};
+      const std::array<std::size_t, 1> first{0};
+      std::array<double, 1> gain{};
+      gainsOf(std::span<const BandTemplate* const>(one), first,
+              &levels_[static_cast<std::size_t>(windowStart(framesAgo)) * bandCount], gain);
+      return sumsOf(pitched, gain[0], false, false, framesAgo, energies);
+    };
+    if (sums.newestFrame == framesSeen_ - 1) {
+      sums.recent[0] = sums.recent[1];
+      sums.recent[1] = sums.recent[2];
+    } else {
+      sums.recent[0] = sumsAt(2, stepEnergy_);  // its own-band energy is not read
+      sums.recent[1] = sumsAt(1, previousStepEnergy_);
+    }
+    sums.recent[2] = sumsAt(0, stepEnergy_);
+    sums.newestFrame = framesSeen_;
+    best = std::max(best, scoreAround(sums.recent, pitched.referenceEnergy).all);
+  }
+  return best;
+}
+
 // The highest floor of the window per band is kept as it goes, and looked for again among the window's floors
 // only when the frame that held it leaves: the floor mostly rises slowly or flickers, so that is seldom.
 BandLevels SpectralScorer::comparisonFloor() {
   BandLevels now = floor_.floor();
   ++floorFrames_;
-  float* stored = &windowFloors_[static_cast<std::size_t>(position_) * bandCount];
+  // The window's floors in a ring of their own, beside the frames' (which holds two frames more).
+  floorSlot_ = (floorSlot_ + 1) % window_;
+  float* stored = &windowFloors_[static_cast<std::size_t>(floorSlot_) * bandCount];
   for (std::size_t b = 0; b < bandCount; ++b) {
     stored[b] = floor_.started() ? now[b] : std::numeric_limits<float>::lowest();
     if (stored[b] >= highestFloor_[b]) {
@@ -242,7 +285,7 @@ BandLevels SpectralScorer::comparisonFloor() {
     } else if (floorFrames_ - highestFloorAt_[b] >= window_) {
       highestFloor_[b] = std::numeric_limits<float>::lowest();
       for (int age = 0; age < window_; ++age) {
-        const auto at = static_cast<std::size_t>((position_ - age + window_) % window_) * bandCount + b;
+        const auto at = static_cast<std::size_t>((floorSlot_ - age + window_) % window_) * bandCount + b;
         if (windowFloors_[at] > highestFloor_[b]) {
           highestFloor_[b] = windowFloors_[at];
           highestFloorAt_[b] = floorFrames_ - age;
@@ -259,7 +302,7 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
   fine_.push(frame.bins);
   const BandLevels features = featuresAbove(levels, floor_.floor());
   floor_.update(levels);
-  position_ = (position_ + 1) % window_;
+  position_ = (position_ + 1) % ring_;
   const BandLevels floor = comparisonFloor();
   const BandLevels& margins = bandMargins();
   const BandLevels& binsDb = bandBinsDb();
@@ -267,22 +310,23 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     floorAndMargin_[b] = floor[b] + margins[b];
     binNoise_[b] = floor[b] - binsDb[b];
   }
-  // The frame leaving the window lies where the new one goes.
-  const std::size_t leaving = static_cast<std::size_t>(position_) * bandCount;
+  // The frame leaving the window is the oldest but two of the ring; the new one goes where the oldest was.
+  if (anyOtherPitches_) previousStepEnergy_ = stepEnergy_;
+  const auto leavingFrame = static_cast<std::size_t>((position_ + 2) % ring_);
+  const std::size_t leaving = leavingFrame * bandCount;
   addStepEnergies(stepEnergy_, &features_[leaving], -1.0f);
-  const uint32_t left = standingBands_[static_cast<std::size_t>(position_)];
+  const uint32_t left = standingBands_[leavingFrame];
   addStepEnergies(standingEnergy_, standingOf(&features_[leaving], left).data(), -1.0f);
   addStepEnergies(stepEnergy_, features.data(), 1.0f);
   const auto standing = static_cast<uint32_t>(fine_.standingBands().to_ulong());
   addStepEnergies(standingEnergy_, standingOf(features.data(), standing).data(), 1.0f);
   // The bands where only a voice's harmonics stand: in most frames none.
-  const uint32_t leftVoiceOnly = voiceOnlyBands_[static_cast<std::size_t>(position_)];
+  const uint32_t leftVoiceOnly = voiceOnlyBands_[leavingFrame];
   if (leftVoiceOnly != 0) addStepEnergies(voiceOnlyEnergy_, standingOf(&features_[leaving], leftVoiceOnly).data(), -1.0f);
   const auto voiceOnly = static_cast<uint32_t>(fine_.standingBandsWithVoice().to_ulong()) & ~standing;
   if (voiceOnly != 0) addStepEnergies(voiceOnlyEnergy_, standingOf(features.data(), voiceOnly).data(), 1.0f);
-  // Stored at position_ and position_ + window_, the window oldest to newest is position_ + 1 .. position_ +
-  // window_.
-  for (const int at : {position_, position_ + window_}) {
+  // Stored at position_ and position_ + ring_, the window oldest to newest is windowStart(0) .. position_ + ring_.
+  for (const int at : {position_, position_ + ring_}) {
     const auto start = static_cast<std::size_t>(at) * bandCount;
     std::copy(levels.begin(), levels.end(), levels_.begin() + static_cast<std::ptrdiff_t>(start));
     std::copy(features.begin(), features.end(), features_.begin() + static_cast<std::ptrdiff_t>(start));
@@ -301,7 +345,7 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     std::array<SegmentSums, 3>& recent = recent_[p];
     recent[0] = recent[1];
     recent[1] = recent[2];
-    recent[2] = sumsOf(*templates_[p], gains_[p], talkWay_[p]);
+    recent[2] = sumsOf(*templates_[p], gains_[p], talkWay_[p], templates_[p]->foreignLinesVeto, 0, stepEnergy_);
     if (framesSeen_ < window_ + 2) {
       scores[p] = 0.0;
       continue;
@@ -309,7 +353,10 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     // Below its gate the bands' score cannot reach the threshold even with every line held, so the lines are
     // not looked at and count as none.
     const SpectralTemplate& t = *templates_[p];
-    const BandScores bands = scoreAround(p);
+    BandScores bands = scoreAround(recent, t.referenceEnergy);
+    if (bands.all >= pitchGates_[p] && !t.atOtherPitches.empty()) {
+      bands.all = std::max(bands.all, bandsAtOtherPitches(p));
+    }
     const double underTalk = talkWay_[p] ? bands.standingOnly : 0.0;
     FineHistory::Score lines;
     if ((t.fineShare > 0.0 || talkWay_[p]) && std::max(bands.all, underTalk) >= gates_[p]) {

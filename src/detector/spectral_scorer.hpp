@@ -23,6 +23,12 @@
 // fits it best (a sound played up to about 2 % faster or slower still lines up), so the score of the window
 // ending at a frame is known one frame later.
 //
+// A pattern whose own beeps match it as well as it matches itself (a tone, a ding: its threshold at the ceiling)
+// has its bands also at 2 % lower and higher pitches (spectral_template.hpp), scored the same way where its own
+// bands' score comes within otherPitchesReach of the point from which its lines could lift it to its threshold;
+// the best of the three is its bands' score. A tone played off speed whose partial crossed into the next band
+// still matches, and where the bands see nothing the other pitches cost nothing.
+//
 // A pattern with lines of its own (fine_check.hpp: a chime's, a bell's, a beep's partials) is then looked at
 // closer: its score is (1 - s)·bands + s·lines, where bands is the score above, lines the fine score at the same
 // gain, and s its template's lineShare times the part of its lines that would rise out of the input's noise. So
@@ -71,6 +77,7 @@ inline constexpr double talkLinesFit = 0.75;
 inline constexpr double talkCourseLinesFit = 0.65;
 inline constexpr double talkLinesCourse = 0.75;
 inline constexpr float floorDropHeard = 6.0f;
+inline constexpr double otherPitchesReach = 0.2;
 
 class SpectralScorer {
  public:
@@ -83,6 +90,7 @@ class SpectralScorer {
   void feed(const SpectralFrame& frame, std::span<double> scores);
 
   std::size_t patterns() const { return templates_.size(); }
+
 
  private:
   struct SegmentSums {
@@ -97,13 +105,19 @@ class SpectralScorer {
   void findGains();
   static constexpr int energySteps = 7;
   using StepEnergies = std::array<std::array<double, energySteps>, bandCount>;
-  // With standing, also the energy of the sound that stands in lines in the pattern's bands.
-  SegmentSums sumsOf(const SpectralTemplate& t, double gain, bool standing) const;
+  // The sums of the window that ended framesAgo (0 .. 2) frames before the newest, with `energies` the running
+  // energies of that window; with standing (of the newest window only), also the energy of the sound that stands
+  // in lines in the pattern's bands, and with voice also where only a voice's harmonics stand.
+  SegmentSums sumsOf(const BandTemplate& t, double gain, bool standing, bool voice, int framesAgo,
+                     const StepEnergies& energies) const;
   struct BandScores {
     double all = 0.0;           // the bands' score
     double standingOnly = 0.0;  // the same with only the other sound that stands in lines counted against it
   };
-  BandScores scoreAround(std::size_t pattern) const;
+  static BandScores scoreAround(const std::array<SegmentSums, 3>& recent, double referenceEnergy);
+  double bandsAtOtherPitches(std::size_t pattern);
+  // Where in levels_ and features_ the window that ended framesAgo frames before the newest begins.
+  int windowStart(int framesAgo) const { return position_ + 3 - framesAgo; }
   // The floor the window is compared over: the input's, or where it fell within the window by more than
   // floorDropHeard, the highest it stood there less that.
   BandLevels comparisonFloor();
@@ -112,9 +126,11 @@ class SpectralScorer {
 
   std::vector<const SpectralTemplate*> templates_;
   std::vector<double> gates_;  // per template, the bands' score below which the lines cannot lift it to threshold
+  std::vector<double> pitchGates_;  // per template, the bands' score from which its other pitches are looked at
   std::vector<double> thresholds_;  // per template, its threshold (0 when none was given)
   std::vector<bool> talkWay_;       // per template, whether its lines are strong enough for the way under talk
   int window_ = 0;
+  int ring_ = 0;  // frames held: the window and the two before it, for the sums of the three windows around
   FineHistory fine_;
   NoiseFloor floor_;
   BandLevels floorAndMargin_{};
@@ -128,15 +144,23 @@ class SpectralScorer {
   BandLevels highestFloor_{};            // per band, the highest of the window's floors (lowest at first)
   std::array<int64_t, bandCount> highestFloorAt_{};  // and the frame (of floorFrames_) that holds it
   int64_t floorFrames_ = 0;
+  int floorSlot_ = 0;                    // where the newest frame's floor is
   // Per band, the window's sum of max(0, feature - 5 dB·k)² for k = 0 .. energySteps - 1, of all features, of
   // the standing ones and of those where only a voice's harmonics stand.
   StepEnergies stepEnergy_{};
+  StepEnergies previousStepEnergy_{};  // the same of the window that ended a frame earlier, kept when read:
+  bool anyOtherPitches_ = false;        // when a template has other pitches
   StepEnergies standingEnergy_{};
   StepEnergies voiceOnlyEnergy_{};
   int position_ = 0;
   int64_t framesSeen_ = 0;
   // Per pattern, the sums of the last three windows (oldest first).
   std::vector<std::array<SegmentSums, 3>> recent_;
+  struct PitchSums {
+    std::array<SegmentSums, 3> recent;
+    int64_t newestFrame = -1;  // framesSeen_ when recent[2] was made
+  };
+  std::vector<std::vector<PitchSums>> pitchSums_;  // per pattern, per other pitch
   std::vector<double> gains_;  // per pattern, the newest window's
   std::vector<std::size_t> byLoudest_;  // the patterns, those of the most loudest cells first
 };

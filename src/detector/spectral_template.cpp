@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include <soxr.h>
+
 #include "detector/noise_floor.hpp"
 
 namespace detector {
@@ -42,7 +44,7 @@ double selfFit(const FineTemplate& fine, std::span<const int16_t> samples) {
 
 // Within each segment, the cells by band and in each band the loudest first: at a gain, a band's cells rise out
 // of the noise from the loudest down, so the scorer stops at its first cell that does not.
-void sortSegmentsByBand(SpectralTemplate& t) {
+void sortSegmentsByBand(BandTemplate& t) {
   for (std::size_t s = 0; s < templateSegments; ++s) {
     const auto first = t.cells.begin() + static_cast<std::ptrdiff_t>(t.segmentStarts[s]);
     const auto last = t.cells.begin() + static_cast<std::ptrdiff_t>(t.segmentStarts[s + 1]);
@@ -57,13 +59,8 @@ void sortSegmentsByBand(SpectralTemplate& t) {
   }
 }
 
-}  // namespace
-
-SpectralTemplate makeTemplate(std::span<const int16_t> samples) {
-  SpectralTemplate t;
-  const std::vector<SpectralFrame> spectra = spectraOf(samples);
-  std::vector<BandLevels> levels;
-  for (const SpectralFrame& f : spectra) levels.push_back(f.bands);
+BandTemplate makeBandTemplate(const std::vector<BandLevels>& levels) {
+  BandTemplate t;
   const BandLevels floor = patternFloor(levels);
   const BandLevels& margins = bandMargins();
   for (std::size_t b = 0; b < bandCount; ++b) t.heardFrom[b] = floor[b] + margins[b];
@@ -97,12 +94,48 @@ SpectralTemplate makeTemplate(std::span<const int16_t> samples) {
   t.bandTop.fill(std::numeric_limits<float>::lowest());
   for (const TemplateCell& cell : t.cells) t.bandTop[cell.band] = std::max(t.bandTop[cell.band], cell.level);
   t.ownBands = ownBandsOf(t.bandWeight);
+  return t;
+}
+
+}  // namespace
+
+std::vector<int16_t> playedAtPitch(std::span<const int16_t> samples, double pitch) {
+  std::vector<int16_t> played(static_cast<std::size_t>(static_cast<double>(samples.size()) / pitch) + 1);
+  const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+  std::size_t done = 0;
+  // Samples taken pitch times as fast: the rate they were made at pitch times the rate they are played at.
+  const soxr_error_t error = soxr_oneshot(pitch, 1.0, 1, samples.data(), samples.size(), nullptr, played.data(),
+                                          played.size(), &done, &io, &quality, nullptr);
+  // The converter refuses nothing it is given here; were it to, the pattern is heard at its own pitch only.
+  if (error != nullptr || done == 0) return {samples.begin(), samples.end()};
+  played.resize(done);
+  while (played.size() < samples.size()) {
+    const std::size_t missing = std::min(samples.size() - played.size(), played.size());
+    played.insert(played.end(), played.rbegin(), played.rbegin() + static_cast<std::ptrdiff_t>(missing));
+  }
+  played.resize(samples.size());
+  return played;
+}
+
+SpectralTemplate makeTemplate(std::span<const int16_t> samples) {
+  const std::vector<SpectralFrame> spectra = spectraOf(samples);
+  std::vector<BandLevels> levels;
+  for (const SpectralFrame& f : spectra) levels.push_back(f.bands);
+  SpectralTemplate t;
+  static_cast<BandTemplate&>(t) = makeBandTemplate(levels);
   t.fine = makeFineTemplate(samples);
   if (t.fine.cells.size() >= minimumLines) {
     const double heldFit = std::clamp((selfFit(t.fine, samples) - unreliableFit) / (reliableFit - unreliableFit), 0.0, 1.0);
     t.fineShare = lineShare * heldFit;
   }
   return t;
+}
+
+void addOtherPitches(SpectralTemplate& t, std::span<const int16_t> samples) {
+  for (const double pitch : otherPitches) {
+    t.atOtherPitches.push_back(makeBandTemplate(bandLevelsOf(playedAtPitch(samples, pitch))));
+  }
 }
 
 }  // namespace detector

@@ -28,7 +28,8 @@ struct TemplateCell {
   float level = 0.0f;  // dB
 };
 
-struct SpectralTemplate {
+// What the bands' comparison knows of a pattern, at one pitch.
+struct BandTemplate {
   int frames = 0;
   std::vector<TemplateCell> cells;    // the heard cells, by segment; in a segment by band, loudest first
   std::vector<TemplateCell> loudest;  // the loudest of them
@@ -40,6 +41,20 @@ struct SpectralTemplate {
   double loudestLevelSum = 0.0;
   double referenceEnergy = 0.0;  // the squared weights of the pattern heard with its peak 20 dB above the floor
   std::array<float, bandCount> bandWeight{};  // per band, dB above the pattern's floor summed over time
+};
+
+// A player 2 % fast or slow moves a pattern's pitch by 2 %, and a partial near a band's edge into the next band,
+// where its bands no longer match. A pattern whose own beeps match it as well as it matches itself (a tone, a
+// ding: its pitch is most of what it is) is also heard as its recording played at these pitches. Others are
+// not: their lines look for them up to 2 % off already, and a wider net of pitches for their bands lets other
+// sounds that nearly match them be heard as them.
+inline constexpr std::array<double, 2> otherPitches{0.98, 1.02};
+
+struct SpectralTemplate : BandTemplate {
+  // For a pattern whose own beeps match it as well as it matches itself, its bands played at otherPitches
+  // (addOtherPitches), else none: the scorer takes the best of them and its own where its own come near its
+  // threshold (spectral_scorer.hpp).
+  std::vector<BandTemplate> atOtherPitches;
   FineTemplate fine;  // its lines, for the closer look
   double fineShare = 0.0;  // how much the lines count in the score: 0 for a pattern with too few of them
   // A pattern that beeps of its own pitch match as well as it matches itself (its threshold could not be set
@@ -47,7 +62,14 @@ struct SpectralTemplate {
   bool foreignLinesVeto = false;
 };
 
+// Samples played `pitch` times as fast (a player off speed: its pitch and its time alike, by libsoxr), to the
+// same length: played faster, the room at its end goes on, mirrored.
+std::vector<int16_t> playedAtPitch(std::span<const int16_t> samples, double pitch);
+
 // The template of a pattern's samples (3.0 s of them; any length of at least one frame works).
 SpectralTemplate makeTemplate(std::span<const int16_t> samples);
+
+// Adds to a template its bands played at otherPitches, from the samples it was made of.
+void addOtherPitches(SpectralTemplate& t, std::span<const int16_t> samples);
 
 }  // namespace detector

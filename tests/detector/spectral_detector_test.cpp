@@ -563,5 +563,34 @@ TEST(SpectralDetector, FindsAShortDingUnderAHeldVoiceButNotABeepOfItsPitch) {
   }
 }
 
+// A long beep of one partial just under a band's upper edge, as a microwave's: its own beeps are its decoys, so
+// its threshold sits at the ceiling. Played 2 % fast, the partial crosses into the next band, and 2 % slow it
+// lies lower in its own; either is still the beep. A beep 5 % higher, or one of another length, is not.
+TEST(SpectralDetector, FindsABeepOnABandEdgePlayedOffSpeedButNotOneOfAnotherPitch) {
+  const auto tone = [](double frequency, double seconds) {
+    Sound s(static_cast<std::size_t>(seconds * rate), 0.0);
+    for (std::size_t n = 0; n < s.size(); ++n) {
+      const double t = static_cast<double>(n) / rate;
+      s[n] = 0.3 * std::min({1.0, t / 0.003, (seconds - t) / 0.005}) * std::sin(2 * pi * frequency * t);
+    }
+    return s;
+  };
+  const SpectralPattern beep = patternOf(1, tone(1150.0, 1.0));
+  ASSERT_GE(beep.derived.decoyScore, beep.derived.threshold);
+  // A player off speed: the pitch up and the length down by as much (or the other way round).
+  Sound input = room(64.0, 0.3 / std::sqrt(2.0) / 16.0, 21);  // 24 dB under the beep
+  mixIn(input, tone(1150.0 * 1.02, 1.0 / 1.02), 4.0);
+  mixIn(input, tone(1150.0 * 0.98, 1.0 / 0.98), 16.0);
+  mixIn(input, tone(1150.0 * 1.05, 1.0), 28.0);
+  mixIn(input, tone(1150.0 * 0.95, 1.0), 40.0);
+  mixIn(input, tone(1150.0, 1.0), 52.0);
+  std::vector<double> heard;
+  for (const DetectionEvent& e : hear({beep}, input)) heard.push_back(sampleSeconds(e.peakSample) + 0.3 - 3.0);
+  ASSERT_EQ(heard.size(), 3u);
+  EXPECT_NEAR(heard[0], 4.0, 0.3);
+  EXPECT_NEAR(heard[1], 16.0, 0.3);
+  EXPECT_NEAR(heard[2], 52.0, 0.3);
+}
+
 }  // namespace
 }  // namespace detector
