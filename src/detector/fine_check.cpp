@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "detector/noise_floor.hpp"
 
@@ -39,6 +40,94 @@ float heardWeight(const FineCell& c, double gain, const BandLevels& binNoise) {
 
 bool localPeakAt(const BinLevels& levels, std::size_t k) {
   return levels[k] >= levels[k - 1] && levels[k] > levels[k + 1];
+}
+
+// A voice's steady vowel stands in lines too, but they are the harmonics of one pitch: evenly spaced, from its
+// lowest harmonic in range up. Where most of the standing peaks from the lowest on are the harmonics of one
+// pitch a voice could have (voiceLowestF0 .. voiceHighestF0 bins, one harmonic missing at most for every three
+// found), they are a voice's and stand for no line. A chime's partials are not harmonic; a beep's harmonics of a
+// pitch above a voice's are every second or third of a lower pitch's, too many of those missing.
+constexpr float voiceLowestF0 = 6.0f;    // bins of 12 Hz: 72 Hz
+constexpr float voiceHighestF0 = 33.0f;  // 400 Hz
+constexpr int voiceHarmonics = 3;        // found at the least
+constexpr float harmonicReach = 1.0f;    // bins a harmonic may lie from its place
+
+// The harmonic number of a peak at `bin` for a pitch of f0 bins (perF0 = 1 / f0), 0 when it lies further than
+// harmonicReach from every harmonic.
+int harmonicOf(uint16_t bin, float f0, float perF0) {
+  const auto n = static_cast<int>(static_cast<float>(bin) * perF0 + 0.5f);
+  return std::abs(static_cast<float>(bin) - static_cast<float>(n) * f0) <= harmonicReach ? n : 0;
+}
+
+// How many of the peaks are harmonics of a pitch of f0 bins, 0 unless they are at least voiceHarmonics with one
+// harmonic missing at most for every three found between the lowest and the highest.
+int harmonicsFound(std::span<const uint16_t> peaks, float f0) {
+  const float perF0 = 1.0f / f0;
+  int found = 0, lowest = 0, highest = 0;
+  for (const uint16_t peak : peaks) {
+    const int n = harmonicOf(peak, f0, perF0);
+    if (n == 0 || n == highest) continue;  // the peaks rise, so a harmonic's number only grows
+    ++found;
+    lowest = lowest == 0 ? n : lowest;
+    highest = n;
+  }
+  const int missing = highest - lowest + 1 - found;
+  return found >= voiceHarmonics && 3 * missing <= found ? found : 0;
+}
+
+// The voice's pitch in bins that the standing peaks (rising) are the harmonics of, 0 when they are none's. Of
+// enough harmonics with so few missing, two found next to each other are neighbours, or have one other peak
+// between them: each such pair a voice's pitch apart gives a pitch to try, their spacing made exact by their
+// harmonic numbers. The one that explains the most peaks wins.
+float voicePitchOf(std::span<const uint16_t> peaks) {
+  float best = 0.0f;
+  int bestFound = 0;
+  for (std::size_t j = 0; j < peaks.size(); ++j) {
+    for (std::size_t l = j + 1; l < std::min(peaks.size(), j + 3); ++l) {
+      const auto low = static_cast<float>(peaks[j]);
+      const auto high = static_cast<float>(peaks[l]);
+      const float spacing = high - low;
+      if (spacing < voiceLowestF0 - harmonicReach || spacing > voiceHighestF0 + harmonicReach) continue;
+      const float n = std::max(1.0f, std::round(low / spacing));
+      // The pitch as either peak or both together put it: a harmonic a bin off its place moves the others.
+      for (const float f0 : {(low + high) / (2.0f * n + 1.0f), low / n, high / (n + 1.0f)}) {
+        if (f0 < voiceLowestF0 || f0 > voiceHighestF0) continue;
+        const int found = harmonicsFound(peaks, f0);
+        if (found > bestFound) {
+          bestFound = found;
+          best = f0;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+// Whether the standing bins hold a voice's harmonics; if so, takes their peaks, and the two bins either side of
+// them (a harmonic between two bins stands in both, and its main lobe reaches two bins out), out of them.
+bool clearVoiceHarmonics(const BinLevels& levels, std::array<uint8_t, binCount>& stands) {
+  static const int first = firstLineBin();
+  static const int last = lastLineBin();
+  std::array<uint16_t, binCount> peaks;  // only the first `count` are read
+  std::size_t count = 0;
+  // Eight bins at a time: few stand, and most words of them hold none.
+  for (auto word = static_cast<std::size_t>(first); word <= static_cast<std::size_t>(last); word += 8) {
+    uint64_t any = 1;  // the last few bins are looked at one by one
+    if (word + sizeof any <= stands.size()) std::memcpy(&any, &stands[word], sizeof any);
+    if (any == 0) continue;
+    for (std::size_t bin = word; bin < word + 8 && bin <= static_cast<std::size_t>(last); ++bin) {
+      if (stands[bin] != 0 && localPeakAt(levels, bin)) peaks[count++] = static_cast<uint16_t>(bin);
+    }
+  }
+  if (count < static_cast<std::size_t>(voiceHarmonics)) return false;
+  const std::span<const uint16_t> standing(peaks.data(), count);
+  const float f0 = voicePitchOf(standing);
+  if (f0 <= 0.0f) return false;
+  for (const uint16_t peak : standing) {
+    if (harmonicOf(peak, f0, 1.0f / f0) == 0) continue;
+    for (std::size_t k = peak - 2u; k <= peak + 2u; ++k) stands[k] = 0;
+  }
+  return true;
 }
 
 }  // namespace
@@ -146,12 +235,20 @@ void FineHistory::push(const BinLevels& levels) {
     stands[k] = static_cast<uint8_t>(int{salience[k] >= lineSalience} * int{before[k] >= lineSalience - salienceFloor});
   }
   const BandLayout& layout = bandLayout();
-  for (std::size_t b = 0; b < bandCount; ++b) {
-    uint8_t any = 0;
-    for (auto k = static_cast<std::size_t>(layout.first[b]); k <= static_cast<std::size_t>(layout.last[b]); ++k) {
-      any |= stands[k];
+  const auto bandsOf = [&](std::bitset<bandCount>& bands) {
+    for (std::size_t b = 0; b < bandCount; ++b) {
+      uint8_t any = 0;
+      for (auto k = static_cast<std::size_t>(layout.first[b]); k <= static_cast<std::size_t>(layout.last[b]); ++k) {
+        any |= stands[k];
+      }
+      bands[b] = any != 0;
     }
-    standing_[b] = any != 0;
+  };
+  bandsOf(standingWithVoice_);
+  if (clearVoiceHarmonics(levels, stands)) {
+    bandsOf(standing_);
+  } else {
+    standing_ = standingWithVoice_;
   }
 }
 

@@ -95,8 +95,11 @@ class FineHistory {
 
   // The bands of the newest frame that hold a standing line: a bin salient by lineSalience that was salient by
   // as much two frames earlier, at it or a bin beside it. A chime's partial or a tune's note stands; a voice's
-  // harmonics glide through the bins, and noise's chance peaks stand only now and then.
+  // harmonics glide through the bins, and noise's chance peaks stand only now and then. Where a vowel holds its
+  // pitch, its harmonics stand too, but as the harmonics of one pitch a voice could have: they stand for no line
+  // here, and do in standingBandsWithVoice.
   const std::bitset<bandCount>& standingBands() const { return standing_; }
+  const std::bitset<bandCount>& standingBandsWithVoice() const { return standingWithVoice_; }
 
   // Of the same window played on time, the part of the template's Σ w per frame that falls in frames where a
   // line foreign to the pattern stands louder than the input at the pattern's lines, 0 .. 1.
@@ -107,6 +110,7 @@ class FineHistory {
   std::vector<BinLevels> ring_;  // window_ + 2 frames' salience, each bin the best of it and its neighbours
   std::vector<BinLevels> levels_;  // the same frames' levels
   std::bitset<bandCount> standing_;
+  std::bitset<bandCount> standingWithVoice_;
   std::size_t newest_ = 0;
   struct Lead {
     float lead = 0.0f;  // dB: the input's level at a line less the pattern's

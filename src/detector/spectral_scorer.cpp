@@ -31,6 +31,7 @@ SpectralScorer::SpectralScorer(std::vector<const SpectralTemplate*> templates, s
       levels_(static_cast<std::size_t>(2 * ring_ * bandCount), silenceLevel),
       features_(static_cast<std::size_t>(2 * ring_ * bandCount), 0.0f),
       standingBands_(static_cast<std::size_t>(2 * ring_), 0u),
+      voiceOnlyBands_(static_cast<std::size_t>(2 * ring_), 0u),
       windowFloors_(static_cast<std::size_t>(window_ * bandCount), std::numeric_limits<float>::lowest()),
       recent_(templates_.size()),
       pitchSums_(templates_.size()),
@@ -146,8 +147,8 @@ void SpectralScorer::findGains() {
   }
 }
 
-SpectralScorer::SegmentSums SpectralScorer::sumsOf(const BandTemplate& t, double gain, bool standing, int framesAgo,
-                                                   const StepEnergies& energies) const {
+SpectralScorer::SegmentSums SpectralScorer::sumsOf(const BandTemplate& t, double gain, bool standing, bool voice,
+                                                   int framesAgo, const StepEnergies& energies) const {
   const std::size_t first = static_cast<std::size_t>(windowStart(framesAgo)) * bandCount;
   const float* features = &features_[first];
   SegmentSums sums;
@@ -167,6 +168,11 @@ SpectralScorer::SegmentSums SpectralScorer::sumsOf(const BandTemplate& t, double
   }
   for (std::size_t b = 0; b < bandCount && standing; ++b) {
     if (t.ownBands[b] > 0.0f) sums.ownBandsStanding += bandEnergyAt(standingEnergy_, b, step[b]);
+  }
+  // A pattern its own beeps match as well as itself is like every ding of its pitch: without a voice's steady
+  // harmonics counted against it, a ding under talk would be it.
+  for (std::size_t b = 0; b < bandCount && standing && voice; ++b) {
+    if (t.ownBands[b] > 0.0f) sums.ownBandsStanding += bandEnergyAt(voiceOnlyEnergy_, b, step[b]);
   }
   // The bands whose loudest cell does not rise out of the noise add nothing in any segment; in a loud room that
   // is most of them, and skipping them spares a mispredicted branch each.
@@ -247,7 +253,7 @@ double SpectralScorer::bandsAtOtherPitches(std::size_t pattern) {
       std::array<double, 1> gain{};
       gainsOf(std::span<const BandTemplate* const>(one), first,
               &levels_[static_cast<std::size_t>(windowStart(framesAgo)) * bandCount], gain);
-      return sumsOf(pitched, gain[0], false, framesAgo, energies);
+      return sumsOf(pitched, gain[0], false, false, framesAgo, energies);
     };
     if (sums.newestFrame == framesSeen_ - 1) {
       sums.recent[0] = sums.recent[1];
@@ -314,12 +320,18 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
   addStepEnergies(stepEnergy_, features.data(), 1.0f);
   const auto standing = static_cast<uint32_t>(fine_.standingBands().to_ulong());
   addStepEnergies(standingEnergy_, standingOf(features.data(), standing).data(), 1.0f);
+  // The bands where only a voice's harmonics stand: in most frames none.
+  const uint32_t leftVoiceOnly = voiceOnlyBands_[leavingFrame];
+  if (leftVoiceOnly != 0) addStepEnergies(voiceOnlyEnergy_, standingOf(&features_[leaving], leftVoiceOnly).data(), -1.0f);
+  const auto voiceOnly = static_cast<uint32_t>(fine_.standingBandsWithVoice().to_ulong()) & ~standing;
+  if (voiceOnly != 0) addStepEnergies(voiceOnlyEnergy_, standingOf(features.data(), voiceOnly).data(), 1.0f);
   // Stored at position_ and position_ + ring_, the window oldest to newest is windowStart(0) .. position_ + ring_.
   for (const int at : {position_, position_ + ring_}) {
     const auto start = static_cast<std::size_t>(at) * bandCount;
     std::copy(levels.begin(), levels.end(), levels_.begin() + static_cast<std::ptrdiff_t>(start));
     std::copy(features.begin(), features.end(), features_.begin() + static_cast<std::ptrdiff_t>(start));
     standingBands_[static_cast<std::size_t>(at)] = standing;
+    voiceOnlyBands_[static_cast<std::size_t>(at)] = voiceOnly;
   }
   ++framesSeen_;
   // The first score takes the sums of the windows ending at the last three frames of the first whole window and
@@ -333,7 +345,7 @@ void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) 
     std::array<SegmentSums, 3>& recent = recent_[p];
     recent[0] = recent[1];
     recent[1] = recent[2];
-    recent[2] = sumsOf(*templates_[p], gains_[p], talkWay_[p], 0, stepEnergy_);
+    recent[2] = sumsOf(*templates_[p], gains_[p], talkWay_[p], templates_[p]->foreignLinesVeto, 0, stepEnergy_);
     if (framesSeen_ < window_ + 2) {
       scores[p] = 0.0;
       continue;

@@ -47,8 +47,9 @@
 // patterns. A pattern whose lines stand out strongly (at least minimumLines of them, the root mean square of their
 // weights strongLineWeight or more: a chime's, a doorbell's, not the weak lines of knocks or a ring, which a voice's
 // harmonics hold too) has a second way to be heard under talk: where its lines hold, the bands' score with only the
-// sound that stands in lines in the pattern's bands (a tone of its pitch stands, a voice's gliding harmonics do not;
-// fine_check.hpp), less all that its cells hold, counted against it takes the place of the bands' score if it is
+// sound that stands in lines in the pattern's bands (a tone of its pitch stands, a voice's gliding harmonics do not,
+// nor do the steady ones of a held vowel, but for a pattern with foreignLinesVeto; fine_check.hpp), less all that
+// its cells hold, counted against it takes the place of the bands' score if it is
 // higher. The lines hold when they hold by talkLinesFit or better and count in the pattern's score, or by
 // talkCourseLinesFit or better and follow the pattern's own course (talkLinesCourse of their weight or more within
 // courseTolerance of it, fine_check.hpp): so a pattern whose lines a beep of its pitch holds as well as it does, and
@@ -105,8 +106,8 @@ class SpectralScorer {
   using StepEnergies = std::array<std::array<double, energySteps>, bandCount>;
   // The sums of the window that ended framesAgo (0 .. 2) frames before the newest, with `energies` the running
   // energies of that window; with standing (of the newest window only), also the energy of the sound that stands
-  // in lines in the pattern's bands.
-  SegmentSums sumsOf(const BandTemplate& t, double gain, bool standing, int framesAgo,
+  // in lines in the pattern's bands, and with voice also where only a voice's harmonics stand.
+  SegmentSums sumsOf(const BandTemplate& t, double gain, bool standing, bool voice, int framesAgo,
                      const StepEnergies& energies) const;
   struct BandScores {
     double all = 0.0;           // the bands' score
@@ -137,18 +138,20 @@ class SpectralScorer {
   std::vector<float> levels_;
   std::vector<float> features_;
   std::vector<uint32_t> standingBands_;  // per frame, a bit for each band that holds a standing line
+  std::vector<uint32_t> voiceOnlyBands_;  // and for each band where only a voice's harmonics stand
   std::vector<float> windowFloors_;      // per frame of the window, the floor after it (lowest before it starts)
   BandLevels highestFloor_{};            // per band, the highest of the window's floors (lowest at first)
   std::array<int64_t, bandCount> highestFloorAt_{};  // and the frame (of floorFrames_) that holds it
   int64_t floorFrames_ = 0;
   int floorSlot_ = 0;                    // where the newest frame's floor is
-  // Per band, the window's sum of max(0, feature - 5 dB·k)² for k = 0 .. energySteps - 1, of all features and of
-  // the standing ones.
+  // Per band, the window's sum of max(0, feature - 5 dB·k)² for k = 0 .. energySteps - 1, of all features, of
+  // the standing ones and of those where only a voice's harmonics stand.
   StepEnergies stepEnergy_{};
   // The same of the window that ended a frame earlier, kept only when a template has other pitches to read it.
   StepEnergies previousStepEnergy_{};
   bool anyOtherPitches_ = false;
   StepEnergies standingEnergy_{};
+  StepEnergies voiceOnlyEnergy_{};
   int position_ = 0;
   int64_t framesSeen_ = 0;
   // Per pattern, the sums of the last three windows (oldest first).

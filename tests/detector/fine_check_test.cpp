@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace detector {
@@ -147,6 +148,50 @@ TEST(FineCheck, AToneStandsInItsBandAGlideAndNoiseDoNot) {
     all += bandCount;
   }
   EXPECT_LT(chance, all / 8);
+}
+
+TEST(FineCheck, AVoicesSteadyHarmonicsStandForNoLineAChordsPartialsDo) {
+  // Partials on bins (bin-centred sines at -24 dBFS each), held for a second: in which bands they stand from the
+  // third frame on, with a voice's harmonics left out and with them kept.
+  const auto standingOf = [](std::vector<int> bins) {
+    std::vector<int16_t> input(6144);
+    for (std::size_t n = 0; n < input.size(); ++n) {
+      double v = 0.0;
+      for (const int bin : bins) v += 0.06 * std::sin(2 * std::numbers::pi * bin * binHz * static_cast<double>(n) / 6144);
+      input[n] = static_cast<int16_t>(std::lround(32767.0 * v));
+    }
+    std::bitset<bandCount> standing, withVoice;
+    FineHistory history(8);
+    int frame = 0;
+    for (const SpectralFrame& f : spectraOf(input)) {
+      history.push(f.bins);
+      if (++frame < 4) continue;
+      standing |= history.standingBands();
+      withVoice |= history.standingBandsWithVoice();
+    }
+    return std::pair(standing, withVoice);
+  };
+  struct Case {
+    const char* what;
+    std::vector<int> bins;
+    bool voice;
+  };
+  const Case cases[] = {
+      {"harmonics 2 to 8 of 156 Hz", {26, 39, 52, 65, 78, 91, 104}, true},
+      {"harmonics 3 to 6 of 300 Hz, one missing", {75, 100, 150}, true},
+      {"a chime's partials, not harmonic", {30, 47, 71}, false},
+      {"a beep of 600 Hz and its harmonics, above a voice's pitch", {50, 100, 150, 200}, false},
+      {"two harmonics of 156 Hz, too few for a voice", {26, 39}, false},
+  };
+  for (const Case& c : cases) {
+    const auto [standing, withVoice] = standingOf(c.bins);
+    EXPECT_GE(withVoice.count(), 2u) << c.what;
+    if (c.voice) {
+      EXPECT_TRUE(standing.none()) << c.what;
+    } else {
+      EXPECT_EQ(standing, withVoice) << c.what;
+    }
+  }
 }
 
 }  // namespace

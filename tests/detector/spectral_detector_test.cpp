@@ -58,8 +58,9 @@ Sound beep() {
   return s;
 }
 
-// Speech-like babble: a voice's harmonics on a wandering pitch, syllables four times a second, formants moving.
-Sound babble(double seconds, double rms, uint32_t seed) {
+// Speech-like babble: a voice's harmonics on a pitch wandering `swing` Hz about `pitch`, syllables four times a
+// second, formants moving.
+Sound babble(double seconds, double rms, uint32_t seed, double pitch = 120.0, double swing = 40.0) {
   std::mt19937 random(seed);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   Sound s(static_cast<std::size_t>(seconds * rate));
@@ -68,10 +69,10 @@ Sound babble(double seconds, double rms, uint32_t seed) {
     const double t = static_cast<double>(n) / rate;
     if (n % 1536 == 0) target = 300.0 + 1800.0 * unit(random);
     formant += (target - formant) * 0.002;
-    phase += 2 * pi * (120.0 + 40.0 * std::sin(2 * pi * 0.7 * t)) / rate;
+    phase += 2 * pi * (pitch + swing * std::sin(2 * pi * 0.7 * t)) / rate;
     double v = 0.0;
-    for (int k = 1; k * 120.0 < 2900.0; ++k) {
-      const double f = k * 120.0;
+    for (int k = 1; k * pitch < 2900.0; ++k) {
+      const double f = k * pitch;
       v += std::exp(-std::pow((f - formant) / 300.0, 2)) * std::sin(k * phase) + 0.2 / k * std::sin(k * phase);
     }
     s[n] = v * std::max(0.0, std::sin(2 * pi * 4.0 * t));
@@ -538,6 +539,28 @@ TEST(SpectralDetector, FindsAFadingChimeUnderLoudTalkButNotItsNotesHeld) {
   const std::vector<DetectionEvent> events = hear({p}, input);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_NEAR(sampleSeconds(events[0].peakSample), 8.0 - 0.3 + 3.0, 0.3);
+}
+
+TEST(SpectralDetector, FindsAShortDingUnderAHeldVoiceButNotABeepOfItsPitch) {
+  // A voice at -9 dBFS on a pitch held or barely moving: its low harmonics stand in lines in the ding's bands as
+  // a tone's partial would, but they are the harmonics of one pitch, a voice's, and do not count against the
+  // ding. A steady beep at the ding's first note, under the same voice, stands in its bands where the ding is
+  // silent: not the ding.
+  Sound ding;
+  addNote(ding, 0.0, 0.5, 880.0, 0.3, 0.15);
+  addNote(ding, 0.15, 0.5, 1318.5, 0.2, 0.15);
+  const SpectralPattern p = patternOf(8, ding);
+  Sound steady;
+  addNote(steady, 0.0, 1.5, 880.0, 0.3, 0.0);
+  for (const double swing : {0.0, 10.0}) {
+    Sound input = room(30.0, 0.003, 14);
+    mixIn(input, babble(30.0, 0.35, 22, 140.0, swing), 0.0);
+    mixIn(input, ding, 8.0);
+    mixIn(input, steady, 20.0);
+    const std::vector<DetectionEvent> events = hear({p}, input);
+    ASSERT_EQ(events.size(), 1u) << swing;
+    EXPECT_NEAR(sampleSeconds(events[0].peakSample), 8.0 - 0.3 + 3.0, 0.3) << swing;
+  }
 }
 
 // A long beep of one partial just under a band's upper edge, as a microwave's: its own beeps are its decoys, so
