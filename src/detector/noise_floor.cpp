@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace detector {
@@ -14,11 +13,6 @@ constexpr float noiseFollow = 0.05f;       // per frame: about a second to follo
 constexpr float fallFollow = 0.3f;         // per frame below the floor: a door closing, a fan stopping
 constexpr float riseDbPerFrame = 0.04f;    // about 1 dB a second under sound
 constexpr int neighbourBands = 3;
-constexpr float stepDb = 10.0f;       // a room's step up: every band this far over the floor at once
-constexpr int stepBandsSpared = 2;    // bands that may stay under it (the noise's own flicker)
-constexpr float stepFlicker = 2.0f;   // margins: how far a band's level may range over the step and be noise
-constexpr float leastFlicker = 0.25f;  // margins: noise's level flickers at least so much; a held tone's not
-constexpr int stepHoldFrames = 6;     // a quarter of a second: held that long in every band, it is the room
 
 BandLevels makeMargins() {
   BandLevels margins{};
@@ -58,7 +52,6 @@ const BandLevels& NoiseFloor::update(const BandLevels& levels) {
     return floor_;
   }
   lastSilent_ = false;
-  steppedFrames_ = 0;
   beforeLast_ = floor_;
   if (passOver_) {
     passOver_ = false;
@@ -70,7 +63,6 @@ const BandLevels& NoiseFloor::update(const BandLevels& levels) {
     started_ = true;
     return floor_;
   }
-  followStep(levels);
   for (std::size_t b = 0; b < bandCount; ++b) {
     const float above = levels[b] - floor_[b];
     if (above < 0.0f) {
@@ -82,36 +74,6 @@ const BandLevels& NoiseFloor::update(const BandLevels& levels) {
     }
   }
   return floor_;
-}
-
-void NoiseFloor::followStep(const BandLevels& levels) {
-  int over = 0;
-  for (std::size_t b = 0; b < bandCount; ++b) over += levels[b] - floor_[b] >= stepDb ? 1 : 0;
-  if (over < bandCount - stepBandsSpared) {
-    stepFrames_ = 0;
-    return;
-  }
-  // The first frame's window straddles the step, part of it still the quieter room: it is passed over.
-  if (stepFrames_ == 0) {
-    stepLow_.fill(std::numeric_limits<float>::max());
-    stepHigh_.fill(std::numeric_limits<float>::lowest());
-  } else {
-    for (std::size_t b = 0; b < bandCount; ++b) {
-      stepLow_[b] = std::min(stepLow_[b], levels[b]);
-      stepHigh_[b] = std::max(stepHigh_[b], levels[b]);
-    }
-  }
-  if (++stepFrames_ < stepHoldFrames) return;
-  stepFrames_ = 0;
-  const BandLevels& margins = bandMargins();
-  int steady = 0;
-  for (std::size_t b = 0; b < bandCount; ++b) {
-    const float range = stepHigh_[b] - stepLow_[b];
-    steady += range <= stepFlicker * margins[b] && range >= leastFlicker * margins[b] ? 1 : 0;
-  }
-  if (steady < bandCount - stepBandsSpared) return;
-  for (std::size_t b = 0; b < bandCount; ++b) floor_[b] = std::max(floor_[b], stepLow_[b]);
-  steppedFrames_ = stepHoldFrames;
 }
 
 BandLevels patternFloor(const std::vector<BandLevels>& frames) {

@@ -38,12 +38,6 @@ bool isDigitalSilence(const BandLevels& levels);
 // before it, mostly zeros, is passed over): what follows a gap is mostly another recording, whose room the
 // floor of the one before says nothing of, and which would otherwise read as sound until the floor had
 // climbed to it, a decibel a second.
-//
-// So is a recording cut together with no gap after a quieter one: a step up in every band at once, that then
-// holds as noise holds, is the room. Where all bands but two stand 10 dB over the floor for a quarter of a second
-// and their levels meanwhile flicker as noise's do (more than a held tone's, less than a sound that moves), the
-// floor goes up at once to the lowest each band read then; the frame whose window straddled the step is not
-// counted in it.
 class NoiseFloor {
  public:
   // The floor after this frame; the first frame (after any digital silence) sets it.
@@ -51,9 +45,6 @@ class NoiseFloor {
   const BandLevels& floor() const { return floor_; }
   // Whether a frame has set it yet: before, the floor says nothing.
   bool started() const { return started_; }
-  // How many frames, the last one included, the last update took for a step of the room: heard over the new
-  // floor, not as a sound.
-  int steppedFrames() const { return steppedFrames_; }
 
  private:
   BandLevels floor_{};
@@ -61,11 +52,6 @@ class NoiseFloor {
   bool started_ = false;
   bool lastSilent_ = false;  // the last frame was digital silence
   bool passOver_ = false;    // the next frame is the first after digital silence
-  BandLevels stepLow_{};     // per band, the lowest level since every band stepped up at once
-  BandLevels stepHigh_{};    // and the highest
-  int stepFrames_ = 0;       // frames since then
-  int steppedFrames_ = 0;
-  void followStep(const BandLevels& levels);
 };
 
 // Per column of the frames' levels (a band, a bin), the 20th percentile over the frames: a level the sound of a

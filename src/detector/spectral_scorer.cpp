@@ -297,39 +297,12 @@ BandLevels SpectralScorer::comparisonFloor() {
   return now;
 }
 
-// The frames the floor took for a step of the room, heard again over it, so the step reads as no sound at all
-// rather than as a sound that stopped dead when the floor caught up.
-void SpectralScorer::restateFeatures(int frames) {
-  for (int age = 1; age <= frames; ++age) {
-    const auto slot = static_cast<std::size_t>((position_ - age + ring_) % ring_);
-    float* stored = &features_[slot * bandCount];
-    const uint32_t standing = standingBands_[slot];
-    const uint32_t voiceOnly = voiceOnlyBands_[slot];
-    addStepEnergies(stepEnergy_, stored, -1.0f);
-    addStepEnergies(standingEnergy_, standingOf(stored, standing).data(), -1.0f);
-    if (voiceOnly != 0) addStepEnergies(voiceOnlyEnergy_, standingOf(stored, voiceOnly).data(), -1.0f);
-    BandLevels levels{};
-    std::copy_n(&levels_[slot * bandCount], bandCount, levels.begin());
-    const BandLevels restated = featuresAbove(levels, floor_.floor());
-    for (const std::size_t at : {slot, slot + static_cast<std::size_t>(ring_)}) {
-      std::copy(restated.begin(), restated.end(), features_.begin() + static_cast<std::ptrdiff_t>(at * bandCount));
-    }
-    addStepEnergies(stepEnergy_, stored, 1.0f);
-    addStepEnergies(standingEnergy_, standingOf(stored, standing).data(), 1.0f);
-    if (voiceOnly != 0) addStepEnergies(voiceOnlyEnergy_, standingOf(stored, voiceOnly).data(), 1.0f);
-  }
-}
-
 void SpectralScorer::feed(const SpectralFrame& frame, std::span<double> scores) {
   const BandLevels& levels = frame.bands;
   fine_.push(frame.bins);
-  BandLevels features = featuresAbove(levels, floor_.floor());
+  const BandLevels features = featuresAbove(levels, floor_.floor());
   floor_.update(levels);
   position_ = (position_ + 1) % ring_;
-  if (floor_.steppedFrames() > 0) {
-    features = featuresAbove(levels, floor_.floor());
-    restateFeatures(floor_.steppedFrames() - 1);
-  }
   const BandLevels floor = comparisonFloor();
   const BandLevels& margins = bandMargins();
   const BandLevels& binsDb = bandBinsDb();

@@ -120,7 +120,6 @@ class SpectralScorer {
   // The floor the window is compared over: the input's, or where it fell within the window by more than
   // floorDropHeard, the highest it stood there less that.
   BandLevels comparisonFloor();
-  void restateFeatures(int frames);
   static void addStepEnergies(StepEnergies& energies, const float* features, float sign);
   static double bandEnergyAt(const StepEnergies& energies, std::size_t band, float step);
 

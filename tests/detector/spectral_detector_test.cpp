@@ -448,7 +448,7 @@ TEST(SpectralDetector, ARecordingStoppingDeadIsHeardAsIfItsRoomWentOn) {
 
 TEST(SpectralDetector, FindsASoundAfterZerosAsInARoom) {
   // The kettle recorded as a pattern is, played again, at a file's start after 0.5 s of zeros, or after a room
-  // and 3 s of zeros or of the last bit's dither, or of a quieter room, found as in a room: the floor starts at the recording's own
+  // and 3 s of zeros or of the last bit's dither, found as in a room: the floor starts at the recording's own
   // room, where it would otherwise hear that room, down from the gap, as sound in every band.
   Sound recording = room(3.0, 0.001, 1);
   mixIn(recording, kettle(), 0.3);
@@ -468,10 +468,7 @@ TEST(SpectralDetector, FindsASoundAfterZerosAsInARoom) {
   std::mt19937 random(80);
   std::uniform_int_distribution<int> lastBit(-1, 1);
   for (int n = 0; n < 3 * 6144; ++n) dither.push_back(lastBit(random) / 32767.0);
-  // Or cut together with no gap after a room 20 dB quieter: the floor takes the step for the room once it has
-  // held a quarter of a second in every band, before the kettle starts.
-  const Sound quieter = room(2.0, 0.0001, 81);
-  for (const Sound& before : {Sound(3072, 0.0), gap, dither, quieter}) {
+  for (const Sound& before : {Sound(3072, 0.0), gap, dither}) {
     SCOPED_TRACE(before.size());
     const Sound input = after(before);
     EXPECT_NEAR(bestScores({pattern}, input)[0], inARoom, 0.05);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -112,59 +111,6 @@ TEST(NoiseFloor, AGapOfZerosLeavesTheFloorAndTheRecordingAfterItStartsItAgain) {
   for (std::size_t b = 0; b < bandCount; ++b) {
     EXPECT_GT(floor.floor()[b], beforeCut[b] + 12.0f) << b;
     EXPECT_LT(floor.floor()[b], louderRoom[b] + 8.0f) << b;
-  }
-}
-
-TEST(NoiseFloor, FollowsARoomThatStepsUpInEveryBandButNotASoundThere) {
-  // Two seconds of a room at -70 dBFS, then a second of something 20 dB louder in every band: another room's
-  // noise (cut together with no gap) is the floor within half a second; a chord of steady tones at every band's
-  // centre, or a hiss whose level swings by 20 dB every 80 ms, is sound, and the floor barely rises under it.
-  std::mt19937 random(5);
-  std::normal_distribution<double> unit(0.0, 1.0);
-  const auto stepTo = [&](const std::function<double(std::size_t)>& louder) {
-    std::vector<int16_t> samples(3 * 6144);
-    for (std::size_t n = 0; n < samples.size(); ++n) {
-      const double v = n < 2 * 6144 ? 0.0003 * unit(random) : louder(n - 2 * 6144);
-      samples[n] = static_cast<int16_t>(std::lround(v * 32767.0));
-    }
-    return bandLevelsOf(samples);
-  };
-  const auto room = [&](std::size_t) { return 0.003 * unit(random); };
-  const auto chord = [&](std::size_t n) {
-    double v = 0.0;
-    for (int b = 0; b < bandCount; ++b) v += 0.0006 * std::sin(2 * std::numbers::pi * bandCentre(b) * n / 6144.0 + b);
-    return v;
-  };
-  const auto swinging = [&](std::size_t n) { return (n / 492 % 2 == 0 ? 0.003 : 0.03) * unit(random); };
-  const std::vector<BandLevels> roomFrames = stepTo(room);
-  struct Case {
-    const char* what;
-    std::vector<BandLevels> frames;
-    bool isTheRoom;
-  };
-  const Case cases[] = {{"another room", roomFrames, true}, {"a chord", stepTo(chord), false},
-                        {"a swinging hiss", stepTo(swinging), false}};
-  const std::size_t stepFrame = 2 * 6144 / 256;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    NoiseFloor floor;
-    BandLevels before{};
-    for (std::size_t j = 0; j < stepFrame + 12; ++j) {
-      floor.update(c.frames[j]);
-      if (j + 1 == stepFrame - 2) before = floor.floor();
-    }
-    int followed = 0;
-    for (std::size_t b = 0; b < bandCount; ++b) {
-      const float risen = floor.floor()[b] - before[b];
-      followed += risen > 12.0f ? 1 : 0;
-      EXPECT_LT(floor.floor()[b], roomFrames.back()[b] + 8.0f) << b;
-      if (!c.isTheRoom) {
-        EXPECT_LT(risen, 3.0f) << b;
-      }
-    }
-    if (c.isTheRoom) {
-      EXPECT_EQ(followed, bandCount);
-    }
   }
 }
 
